@@ -1,0 +1,77 @@
+#include "devserver.h"
+
+#include "settings.h"
+
+#include <QUrl>
+
+namespace devserver {
+
+namespace {
+
+quint16 defaultPortOf(const QString &settingName)
+{
+    return quint16(QUrl(tessiva::Settings::defaultValue(settingName)).port(0));
+}
+
+} // namespace
+
+QStringList DevServer::httpSettingNames()
+{
+    return {QStringLiteral("MAKER_WEB"),        QStringLiteral("MAKER_API"),
+            QStringLiteral("DATA_STORE"),       QStringLiteral("PLATFORM_WEB"),
+            QStringLiteral("PLATFORM_SERVICE"), QStringLiteral("SOCKET_SCHEDULER"),
+            QStringLiteral("PLATFORM_LOGIN"),   QStringLiteral("SOUND_SERVER"),
+            QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
+}
+
+DevServer::DevServer(QObject *parent) : QObject(parent)
+{
+    for (const QString &name : httpSettingNames())
+        m_http.insert(name, new HttpServer(name, this));
+
+    // Services install their routes here, each on the servers it answers for.
+}
+
+DevServer::~DevServer() = default;
+
+bool DevServer::start(Ports ports, QString *error)
+{
+    for (auto it = m_http.cbegin(); it != m_http.cend(); ++it) {
+        const quint16 port = ports == Ports::Fixed ? defaultPortOf(it.key()) : 0;
+        if (!it.value()->listen(port)) {
+            if (error)
+                *error = QStringLiteral("%1 on port %2: %3")
+                                 .arg(it.key())
+                                 .arg(port)
+                                 .arg(it.value()->errorString());
+            stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DevServer::stop()
+{
+    for (HttpServer *s : qAsConst(m_http))
+        s->close();
+}
+
+HttpServer *DevServer::http(const QString &settingName) const
+{
+    return m_http.value(settingName);
+}
+
+QString DevServer::origin(const QString &settingName) const
+{
+    const HttpServer *s = http(settingName);
+    return s ? s->origin() : QString();
+}
+
+void DevServer::applyToEnvironment() const
+{
+    for (auto it = m_http.cbegin(); it != m_http.cend(); ++it)
+        qputenv(qPrintable(QStringLiteral("TESSIVA_") + it.key()), it.value()->origin().toUtf8());
+}
+
+} // namespace devserver

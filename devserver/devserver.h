@@ -1,0 +1,50 @@
+#pragma once
+
+#include "httpserver.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+namespace devserver {
+
+// Fixed loopback ports of the stand-ins that are not client settings: the
+// addresses handed out in replies.
+constexpr quint16 kRoomSocketPort = 18093;
+constexpr quint16 kPkSocketPort = 18094;
+constexpr quint16 kPicturePort = 18095;
+
+// All loopback stand-ins of the remote services in one object. Tests run it
+// in-process on ephemeral ports; tessiva-devserver runs it on the fixed default
+// ports that the program's settings point at.
+//
+// Each HTTP origin that the program reads from a setting gets a server of its
+// own, named by that setting (MAKER_WEB, MAKER_API, DATA_STORE, ...). Services
+// install their routes on the servers they answer for.
+class DevServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Ports { Ephemeral, Fixed };
+
+    explicit DevServer(QObject *parent = nullptr);
+    ~DevServer() override;
+
+    bool start(Ports ports = Ports::Ephemeral, QString *error = nullptr);
+    void stop();
+
+    // Names of the settings served by an HTTP stand-in.
+    static QStringList httpSettingNames();
+
+    HttpServer *http(const QString &settingName) const;
+    QString origin(const QString &settingName) const;
+
+    // Points the settings of this process (TESSIVA_<NAME>) at these servers.
+    void applyToEnvironment() const;
+
+private:
+    QMap<QString, HttpServer *> m_http;
+    QList<QObject *> m_services;
+};
+
+} // namespace devserver

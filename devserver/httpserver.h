@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace devserver {
+
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target; // as it stood on the request line, still encoded
+    QString path; // decoded path
+    QUrlQuery query; // decoded query
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QDateTime received;
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool withhold = false; // never answer (the connection stays open)
+
+    static HttpResponse json(const QJsonDocument &doc);
+    static HttpResponse json(const QJsonObject &object);
+    static HttpResponse text(const QByteArray &body,
+                             const QByteArray &contentType = "text/plain; charset=utf-8");
+    static HttpResponse error(int status, const QByteArray &body = QByteArray());
+    static HttpResponse noReply();
+};
+
+using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
+
+// A small HTTP/1.1 server on loopback for the stand-in services. Requests are
+// matched by method ("*" for any) and exact path, then by the longest path
+// prefix; every request is recorded, answered or not.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpServer(const QString &name, QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    bool listen(quint16 port = 0);
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    QString origin() const; // "http://127.0.0.1:PORT"
+    QString name() const { return m_name; }
+    QString errorString() const;
+
+    void route(const QByteArray &method, const QString &path, HttpHandler handler);
+    void routePrefix(const QByteArray &method, const QString &prefix, HttpHandler handler);
+
+    // Test controls: the next n requests on a path get this answer instead.
+    void overrideNext(const QString &path, const HttpResponse &response, int times = 1);
+
+    QList<HttpRequest> requests() const { return m_requests; }
+    QList<HttpRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const devserver::HttpRequest &request);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QString path;
+        bool prefix;
+        HttpHandler handler;
+    };
+    struct Override
+    {
+        QString path;
+        HttpResponse response;
+        int times;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    HttpResponse dispatch(const HttpRequest &request);
+    static void send(QTcpSocket *socket, const HttpResponse &response);
+
+    QString m_name;
+    QTcpServer *m_server;
+    QList<Route> m_routes;
+    QList<Override> m_overrides;
+    QList<HttpRequest> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace devserver
+
+Q_DECLARE_METATYPE(devserver::HttpRequest)

@@ -1,0 +1,197 @@
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace tessiva {
+
+namespace {
+
+const char kPrefix[] = "TESSIVA_";
+
+const QList<Settings::Entry> kEntries = {
+        {"SETTINGS", "", "path of the INI file (default: <configuration folder>/tessiva.ini)"},
+        {"CONFIG_DIR", "",
+         "configuration location: logs, caches, local pages (default: per-application "
+         "configuration folder)"},
+        {"MAKER_WEB", "http://127.0.0.1:18081",
+         "maker web API origin; the code appends its base path"},
+        {"MAKER_API", "http://127.0.0.1:18082", "maker API origin: chat rooms, file deletion"},
+        {"DATA_STORE", "http://127.0.0.1:18083", "maker data-store origin"},
+        {"PLATFORM_WEB", "http://127.0.0.1:18084", "platform web origin: current user"},
+        {"PLATFORM_SERVICE", "http://127.0.0.1:18085",
+         "platform service origin: rooms, anchors, tags, live check, mute, kick"},
+        {"SOCKET_SCHEDULER", "http://127.0.0.1:18086", "platform socket scheduler origin"},
+        {"PLATFORM_LOGIN", "http://127.0.0.1:18087", "platform login pages origin"},
+        {"SOUND_SERVER", "http://127.0.0.1:18088", "maker sound server origin"},
+        {"TTS_SERVICE", "http://127.0.0.1:18090", "text-to-speech service origin"},
+        {"HEARTBEAT", "http://127.0.0.1:18092", "maker session heartbeat origin"},
+        {"FORWARD_SOCKET", "ws://127.0.0.1:18091", "local forwarding socket address"},
+        {"RELAY_HOST", "127.0.0.1", "maker relay server host (voice chat)"},
+        {"RELAY_PORT", "18089", "maker relay server port (voice chat)"},
+        {"DOWNLOAD_PAGE", "http://127.0.0.1:18081/download", "maker download page"},
+        {"HELP_PAGE", "http://127.0.0.1:18081/rodivod/public/index.php/robot/login/shuoming",
+         "maker help page"},
+        {"HTTP_TIMEOUT_MS", "30000", "transfer time-out of every request, in milliseconds"},
+};
+
+const Settings::Entry *findEntry(const QString &name)
+{
+    for (const Settings::Entry &e : kEntries) {
+        if (name == QLatin1String(e.name))
+            return &e;
+    }
+    return nullptr;
+}
+
+QString fromEnvironment(const QString &name)
+{
+    return qEnvironmentVariable(qPrintable(QLatin1String(kPrefix) + name));
+}
+
+QString defaultConfigDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+} // namespace
+
+const QList<Settings::Entry> &Settings::entries()
+{
+    return kEntries;
+}
+
+QStringList Settings::names()
+{
+    QStringList out;
+    for (const Entry &e : kEntries)
+        out << QLatin1String(e.name);
+    return out;
+}
+
+QString Settings::defaultValue(const QString &name)
+{
+    if (name == QLatin1String("CONFIG_DIR"))
+        return defaultConfigDir();
+    if (name == QLatin1String("SETTINGS"))
+        return defaultConfigDir() + QStringLiteral("/tessiva.ini");
+    const Entry *e = findEntry(name);
+    return e ? QString::fromLatin1(e->defaultValue) : QString();
+}
+
+QString Settings::settingsFile()
+{
+    const QString env = fromEnvironment(QStringLiteral("SETTINGS"));
+    return env.isEmpty() ? defaultValue(QStringLiteral("SETTINGS")) : env;
+}
+
+QString Settings::value(const QString &name)
+{
+    if (!findEntry(name))
+        return QString();
+    const QString env = fromEnvironment(name);
+    if (!env.isEmpty())
+        return env;
+    if (name != QLatin1String("SETTINGS")) {
+        const QString path = settingsFile();
+        if (QFile::exists(path)) {
+            QSettings ini(path, QSettings::IniFormat);
+            const QString v = ini.value(name).toString();
+            if (!v.isEmpty())
+                return v;
+        }
+    }
+    return defaultValue(name);
+}
+
+QString Settings::configDir()
+{
+    return QDir::cleanPath(value(QStringLiteral("CONFIG_DIR")));
+}
+
+QString Settings::origin(const char *name)
+{
+    QString v = value(QLatin1String(name)).trimmed();
+    while (v.endsWith(QLatin1Char('/')))
+        v.chop(1);
+    return v;
+}
+
+QString Settings::makerWeb()
+{
+    return origin("MAKER_WEB");
+}
+QString Settings::makerApi()
+{
+    return origin("MAKER_API");
+}
+QString Settings::dataStore()
+{
+    return origin("DATA_STORE");
+}
+QString Settings::platformWeb()
+{
+    return origin("PLATFORM_WEB");
+}
+QString Settings::platformService()
+{
+    return origin("PLATFORM_SERVICE");
+}
+QString Settings::socketScheduler()
+{
+    return origin("SOCKET_SCHEDULER");
+}
+QString Settings::platformLogin()
+{
+    return origin("PLATFORM_LOGIN");
+}
+QString Settings::soundServer()
+{
+    return origin("SOUND_SERVER");
+}
+QString Settings::ttsService()
+{
+    return origin("TTS_SERVICE");
+}
+QString Settings::heartbeat()
+{
+    return origin("HEARTBEAT");
+}
+QString Settings::forwardSocket()
+{
+    return origin("FORWARD_SOCKET");
+}
+QString Settings::relayHost()
+{
+    return value(QStringLiteral("RELAY_HOST")).trimmed();
+}
+QString Settings::downloadPage()
+{
+    return value(QStringLiteral("DOWNLOAD_PAGE")).trimmed();
+}
+QString Settings::helpPage()
+{
+    return value(QStringLiteral("HELP_PAGE")).trimmed();
+}
+
+quint16 Settings::relayPort()
+{
+    bool ok = false;
+    const uint port = value(QStringLiteral("RELAY_PORT")).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535)
+        return quint16(defaultValue(QStringLiteral("RELAY_PORT")).toUInt());
+    return quint16(port);
+}
+
+int Settings::httpTimeoutMs()
+{
+    bool ok = false;
+    const int ms = value(QStringLiteral("HTTP_TIMEOUT_MS")).toInt(&ok);
+    if (!ok || ms <= 0)
+        return defaultValue(QStringLiteral("HTTP_TIMEOUT_MS")).toInt();
+    return ms;
+}
+
+} // namespace tessiva

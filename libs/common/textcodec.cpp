@@ -1,0 +1,40 @@
+#include "textcodec.h"
+
+#include <QTextCodec>
+
+namespace tessiva {
+
+namespace {
+
+QTextCodec *gbk()
+{
+    // GB18030 is a superset of GBK and decodes every GBK byte sequence the same
+    // way; it is the fallback should a Qt build lack the plain GBK name.
+    static QTextCodec *const codec = [] {
+        QTextCodec *c = QTextCodec::codecForName("GBK");
+        if (!c)
+            c = QTextCodec::codecForName("GB18030");
+        return c;
+    }();
+    return codec;
+}
+
+} // namespace
+
+QByteArray toLocal8Bit(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    QTextCodec *c = gbk();
+    return c ? c->fromUnicode(text) : text.toUtf8();
+}
+
+QString fromLocal8Bit(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QString();
+    QTextCodec *c = gbk();
+    return c ? c->toUnicode(bytes) : QString::fromUtf8(bytes);
+}
+
+} // namespace tessiva

@@ -1,0 +1,113 @@
+#include "filelogger.h"
+
+#include "settings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+namespace brennick {
+
+namespace {
+
+// Created closed when the library is loaded, closed by static destruction.
+std::ofstream g_info;
+std::ofstream g_warn;
+std::ofstream g_error;
+
+std::ofstream &fileFor(int level)
+{
+    switch (level) {
+    case LogInfo:
+        return g_info;
+    case LogWarn:
+        return g_warn;
+    default:
+        return g_error;
+    }
+}
+
+std::ostream &streamFor(int level)
+{
+    std::ofstream &file = fileFor(level);
+    if (file.is_open())
+        return file;
+    return level == LogInfo ? std::cout : std::cerr;
+}
+
+void openOne(std::ofstream &stream, const QByteArray &path)
+{
+    if (stream.is_open())
+        stream.close();
+    stream.clear();
+    stream.open(path.constData(), std::ios::out | std::ios::app);
+}
+
+} // namespace
+
+void FileLogger::openFiles(const QByteArray &infoPath, const QByteArray &warnPath,
+                           const QByteArray &errorPath)
+{
+    openOne(g_info, infoPath);
+    openOne(g_warn, warnPath);
+    openOne(g_error, errorPath);
+}
+
+void FileLogger::closeFiles()
+{
+    for (std::ofstream *s : {&g_info, &g_warn, &g_error}) {
+        if (s->is_open())
+            s->close();
+        s->clear();
+    }
+}
+
+bool FileLogger::isOpen(int level)
+{
+    return fileFor(level).is_open();
+}
+
+void FileLogger::writeLine(int level, const char *function, int sourceLine, const QByteArray &text)
+{
+    std::ostream &out = streamFor(level);
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+
+    out << stamp << "\tfunction (" << (function ? function : "") << ")"
+        << "\tline " << sourceLine << "\t";
+    out.flush();
+    out.write(text.constData(), std::streamsize(qstrnlen(text.constData(), uint(text.size()))));
+    out << '\n';
+    out.flush();
+}
+
+QString FileLogger::logFolder()
+{
+    return tessiva::Settings::configDir() + QStringLiteral("/log/");
+}
+
+QString FileLogger::prepareLogPath(const QString &name)
+{
+    const QString folder = logFolder();
+    const QString path = folder + name;
+    const QFileInfo info(path);
+    if (info.exists() && info.size() >= kLogRotateBytes) {
+        const QString stamp
+                = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QFile::rename(path, folder + stamp + name);
+    }
+    return path;
+}
+
+} // namespace brennick

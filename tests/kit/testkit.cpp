@@ -1,0 +1,93 @@
+#include "testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace testkit {
+
+TestConfig::TestConfig(bool withLogFolder)
+{
+    setOverride(QStringLiteral("CONFIG_DIR"), m_dir.path());
+    setOverride(QStringLiteral("SETTINGS"), settingsFile());
+    if (withLogFolder)
+        QDir().mkpath(logDir());
+}
+
+TestConfig::~TestConfig()
+{
+    for (auto it = m_wasSet.cbegin(); it != m_wasSet.cend(); ++it) {
+        if (it.value())
+            qputenv(it.key().constData(), m_saved.value(it.key()));
+        else
+            qunsetenv(it.key().constData());
+    }
+}
+
+void TestConfig::remember(const QByteArray &variable)
+{
+    if (m_wasSet.contains(variable))
+        return;
+    m_wasSet.insert(variable, qEnvironmentVariableIsSet(variable.constData()));
+    m_saved.insert(variable, qgetenv(variable.constData()));
+}
+
+void TestConfig::setOverride(const QString &name, const QString &value)
+{
+    const QByteArray variable = "TESSIVA_" + name.toLatin1();
+    remember(variable);
+    qputenv(variable.constData(), value.toUtf8());
+}
+
+void TestConfig::clearOverride(const QString &name)
+{
+    const QByteArray variable = "TESSIVA_" + name.toLatin1();
+    remember(variable);
+    qunsetenv(variable.constData());
+}
+
+void TestConfig::setIniValue(const QString &name, const QString &value)
+{
+    QSettings ini(settingsFile(), QSettings::IniFormat);
+    ini.setValue(name, value);
+    ini.sync();
+}
+
+QString TestConfig::path(const QString &relative) const
+{
+    return m_dir.filePath(relative);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QByteArray captureFdImpl(int fd, void (*call)(void *), void *context)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QByteArray();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    const int saved = ::dup(fd);
+    ::dup2(file.handle(), fd);
+    call(context);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    ::dup2(saved, fd);
+    ::close(saved);
+    return readFile(file.fileName());
+}
+
+} // namespace testkit

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testkit {
+
+// A temporary configuration location and settings file for one test, with
+// setting overrides through the environment. Everything it changed is put
+// back when it goes.
+class TestConfig
+{
+public:
+    explicit TestConfig(bool withLogFolder = true);
+    ~TestConfig();
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString configDir() const { return m_dir.path(); }
+    QString logDir() const { return m_dir.path() + QStringLiteral("/log"); }
+    QString settingsFile() const { return m_dir.path() + QStringLiteral("/tessiva.ini"); }
+
+    // TESSIVA_<name>=value for as long as this object lives.
+    void setOverride(const QString &name, const QString &value);
+    void clearOverride(const QString &name);
+    // Writes <name>=<value> into the INI file.
+    void setIniValue(const QString &name, const QString &value);
+
+    // The path of a file under the configuration location.
+    QString path(const QString &relative) const;
+
+private:
+    void remember(const QByteArray &variable);
+
+    QTemporaryDir m_dir;
+    QHash<QByteArray, QByteArray> m_saved; // variable -> earlier value
+    QHash<QByteArray, bool> m_wasSet;
+};
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+
+// Runs fn with the standard output (fd 1) or standard error (fd 2) redirected
+// to a file, and returns what it wrote.
+template<typename Fn> QByteArray captureFd(int fd, Fn fn);
+QByteArray captureFdImpl(int fd, void (*call)(void *), void *context);
+
+template<typename Fn> QByteArray captureFd(int fd, Fn fn)
+{
+    return captureFdImpl(
+            fd, [](void *c) { (*static_cast<Fn *>(c))(); }, &fn);
+}
+
+} // namespace testkit
