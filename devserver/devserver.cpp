@@ -1,5 +1,7 @@
 #include "devserver.h"
 
+#include "chatroomservice.h"
+#include "makerservice.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -30,6 +32,8 @@ DevServer::DevServer(QObject *parent) : QObject(parent)
         m_http.insert(name, new HttpServer(name, this));
 
     // Services install their routes here, each on the servers it answers for.
+    m_maker = new MakerService(this);
+    m_chatRooms = new ChatRoomService(this, m_maker);
 }
 
 DevServer::~DevServer() = default;

@@ -8,6 +8,9 @@
 
 namespace devserver {
 
+class ChatRoomService;
+class MakerService;
+
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
 constexpr quint16 kRoomSocketPort = 18093;
@@ -39,12 +42,18 @@ public:
     HttpServer *http(const QString &settingName) const;
     QString origin(const QString &settingName) const;
 
+    // The services, for tests to look at and steer.
+    MakerService *maker() const { return m_maker; }
+    ChatRoomService *chatRooms() const { return m_chatRooms; }
+
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
 
 private:
     QMap<QString, HttpServer *> m_http;
     QList<QObject *> m_services;
+    MakerService *m_maker = nullptr;
+    ChatRoomService *m_chatRooms = nullptr;
 };
 
 } // namespace devserver

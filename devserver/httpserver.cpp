@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace devserver {
@@ -76,6 +77,12 @@ HttpResponse HttpResponse::noReply()
     HttpResponse r;
     r.withhold = true;
     return r;
+}
+
+HttpResponse HttpResponse::delayed(HttpResponse response, int ms)
+{
+    response.delayMs = ms;
+    return response;
 }
 
 HttpServer::HttpServer(const QString &name, QObject *parent)
@@ -214,6 +221,11 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         const HttpResponse response = dispatch(request);
         if (response.withhold)
             return; // leave the client waiting
+        if (response.delayMs > 0) {
+            QTimer::singleShot(response.delayMs, socket,
+                               [socket, response] { send(socket, response); });
+            continue;
+        }
         send(socket, response);
     }
 }

@@ -39,6 +39,7 @@ struct HttpResponse
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     bool withhold = false; // never answer (the connection stays open)
+    int delayMs = 0; // answer this much later
 
     static HttpResponse json(const QJsonDocument &doc);
     static HttpResponse json(const QJsonObject &object);
@@ -46,6 +47,7 @@ struct HttpResponse
                              const QByteArray &contentType = "text/plain; charset=utf-8");
     static HttpResponse error(int status, const QByteArray &body = QByteArray());
     static HttpResponse noReply();
+    static HttpResponse delayed(HttpResponse response, int ms);
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;

@@ -32,6 +32,46 @@ public:
     // value to error.log.
     void writeLogData(const QString &text, const int &type);
 
+    // Maker web API: replies filed under the caller's flag (choose flags
+    // below 100); the configuration save, cookie, upload and file deletion
+    // carry no flag.
+    void CheckAppVersionSystem(const int &flag);
+    void LoginSystem(const QString &mobile, const QString &password, const int &flag);
+    void GetCodeFromKv(const QString &mobile, const int &type, const int &flag);
+    void RegisterAccount(const QString &mobile, const QString &password, const QString &captcha,
+                         const int &flag);
+    void save_new_account_pwd(const QString &mobile, const QString &password,
+                              const QString &captcha, const int &flag);
+    void send_bindMobileRoom(const QString &mobile, const QString &password, const QString &roomId,
+                             const int &flag);
+    void get_user_config_request(const QString &mobile, const QString &token, const int &flag);
+    void save_user_config(const QString &mobile, const QString &token, const QString &config);
+    void save_rodivod_user_cookie(const QString &mobile, const QString &token,
+                                  const QString &cookie);
+    void get_popularProrotocolAssistantFromServer(const QString &mobile, const QString &token,
+                                                  const int &flag);
+    void getGiftShint(const int &flag);
+    void getNewGameHunt(const int &flag);
+    void send_data_local_server(const QString &key, const QString &value);
+    void del_oss_object_file(const QString &filePath);
+
+    // Chat-room API: replies under the fixed flags 100 to 106.
+    void chat_createRoom(const QString &mobile, const QString &token, const int &needPassword,
+                         const QString &roomPassword);
+    void getRoomTooken_quinlo(const QString &mobile, const QString &token, const QString &roomName,
+                              const int &kind);
+    void updateRoomPassword(const QString &mobile, const QString &token, const int &needPassword,
+                            const QString &roomPassword);
+    void chat_getRoomMemers(const QString &mobile, const QString &token, const QString &roomName);
+    void chat_getRoomInfo(const QString &mobile, const QString &token, const QString &roomId,
+                          const QString &roomPassword);
+    void kickRoomMember(const QString &mobile, const QString &token, const QString &memberRoomId);
+    void deleteChatRoom(const QString &mobile, const QString &token);
+
+    // Popularity companion.
+    void send_start_Pipwick_exe(const QString &first, const QString &second);
+    void send_stop_Pipwick_exe();
+
 private:
     Brennick();
 

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -35,6 +36,8 @@ const QList<Settings::Entry> kEntries = {
         {"HELP_PAGE", "http://127.0.0.1:18081/rodivod/public/index.php/robot/login/shuoming",
          "maker help page"},
         {"HTTP_TIMEOUT_MS", "30000", "transfer time-out of every request, in milliseconds"},
+        {"COMPANION_DIR", "",
+         "folder of the companion executables (default: the program's own folder)"},
 };
 
 const Settings::Entry *findEntry(const QString &name)
@@ -183,6 +186,14 @@ quint16 Settings::relayPort()
     if (!ok || port == 0 || port > 65535)
         return quint16(defaultValue(QStringLiteral("RELAY_PORT")).toUInt());
     return quint16(port);
+}
+
+QString Settings::companionDir()
+{
+    const QString dir = value(QStringLiteral("COMPANION_DIR")).trimmed();
+    if (dir.isEmpty())
+        return QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(dir);
 }
 
 int Settings::httpTimeoutMs()

@@ -53,6 +53,10 @@ public:
     static QString downloadPage();
     static QString helpPage();
 
+    // Folder that holds the companion executables ("Pipwick"); the program's
+    // own folder unless set.
+    static QString companionDir();
+
     // Transfer time-out of every request, in milliseconds (30 s by default).
     static int httpTimeoutMs();
 

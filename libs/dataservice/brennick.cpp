@@ -1,6 +1,9 @@
 #include "brennick.h"
 
 #include "filelogger.h"
+#include "qchatclass.h"
+#include "qkvwebclass.h"
+#include "qpipwickmanager.h"
 #include "replyrouting.h"
 #include "textcodec.h"
 
@@ -32,6 +35,12 @@ Brennick::Brennick()
       m_pPipwickManager(nullptr),
       m_pCmdDataManager(nullptr)
 {
+    m_pKVWebClass = QKVWebClass::getInstance();
+    m_pPipwickManager = QPipwickManager::getInstance();
+    // The room command intake is created here, between the launcher and the
+    // chat-room client.
+    m_pChatClass = QChatClass::getInstance();
+
     const QString info = newLogFileName(QStringLiteral("info.log"));
     const QString warn = newLogFileName(QStringLiteral("warn.log"));
     const QString error = newLogFileName(QStringLiteral("error.log"));
@@ -58,9 +67,9 @@ QString Brennick::GetKVWebRequestRes(const int &flag)
 {
     switch (routeForFlag(flag)) {
     case ReplyRoute::ChatClient:
-        return QString();
+        return m_pChatClass ? m_pChatClass->getChatResult(flag) : QString();
     case ReplyRoute::WebClient:
-        return QString();
+        return m_pKVWebClass ? m_pKVWebClass->getWebResult(flag) : QString();
     }
     return QString();
 }
@@ -84,4 +93,159 @@ void Brennick::writeLogData(const QString &text, const int &type)
 QString Brennick::newLogFileName(const QString &name)
 {
     return FileLogger::prepareLogPath(name);
+}
+
+// Maker web API ------------------------------------------------------------
+
+void Brennick::CheckAppVersionSystem(const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->CheckAppVersionSystem(flag);
+}
+
+void Brennick::LoginSystem(const QString &mobile, const QString &password, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->LoginSystem(mobile, password, flag);
+}
+
+void Brennick::GetCodeFromKv(const QString &mobile, const int &type, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->GetCodeFromKv(mobile, type, flag);
+}
+
+void Brennick::RegisterAccount(const QString &mobile, const QString &password,
+                               const QString &captcha, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->RegisterAccount(mobile, password, captcha, flag);
+}
+
+void Brennick::save_new_account_pwd(const QString &mobile, const QString &password,
+                                    const QString &captcha, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->save_new_account_pwd(mobile, password, captcha, flag);
+}
+
+void Brennick::send_bindMobileRoom(const QString &mobile, const QString &password,
+                                   const QString &roomId, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->send_bindMobileRoom(mobile, password, roomId, flag);
+}
+
+void Brennick::get_user_config_request(const QString &mobile, const QString &token, const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->get_user_config_request(mobile, token, flag);
+}
+
+void Brennick::save_user_config(const QString &mobile, const QString &token, const QString &config)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->save_user_config(mobile, token, config);
+}
+
+void Brennick::save_rodivod_user_cookie(const QString &mobile, const QString &token,
+                                        const QString &cookie)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->save_rodivod_user_cookie(mobile, token, cookie);
+}
+
+void Brennick::get_popularProrotocolAssistantFromServer(const QString &mobile, const QString &token,
+                                                        const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->get_popularProrotocolAssistantFromServer(mobile, token, flag);
+}
+
+void Brennick::getGiftShint(const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->getGiftShint(flag);
+}
+
+void Brennick::getNewGameHunt(const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->getNewGameHunt(flag);
+}
+
+void Brennick::send_data_local_server(const QString &key, const QString &value)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->send_data_local_server(key, value);
+}
+
+void Brennick::del_oss_object_file(const QString &filePath)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->del_oss_object_file(filePath);
+}
+
+// Chat-room API --------------------------------------------------------------
+
+void Brennick::chat_createRoom(const QString &mobile, const QString &token, const int &needPassword,
+                               const QString &roomPassword)
+{
+    if (m_pChatClass)
+        m_pChatClass->chat_createRoom(mobile, token, needPassword, roomPassword);
+}
+
+void Brennick::getRoomTooken_quinlo(const QString &mobile, const QString &token,
+                                    const QString &roomName, const int &kind)
+{
+    if (m_pChatClass)
+        m_pChatClass->getRoomTooken_quinlo(mobile, token, roomName, kind);
+}
+
+void Brennick::updateRoomPassword(const QString &mobile, const QString &token,
+                                  const int &needPassword, const QString &roomPassword)
+{
+    if (m_pChatClass)
+        m_pChatClass->updateRoomPassword(mobile, token, needPassword, roomPassword);
+}
+
+void Brennick::chat_getRoomMemers(const QString &mobile, const QString &token,
+                                  const QString &roomName)
+{
+    if (m_pChatClass)
+        m_pChatClass->chat_getRoomMemers(mobile, token, roomName);
+}
+
+void Brennick::chat_getRoomInfo(const QString &mobile, const QString &token, const QString &roomId,
+                                const QString &roomPassword)
+{
+    if (m_pChatClass)
+        m_pChatClass->chat_getRoomInfo(mobile, token, roomId, roomPassword);
+}
+
+void Brennick::kickRoomMember(const QString &mobile, const QString &token,
+                              const QString &memberRoomId)
+{
+    if (m_pChatClass)
+        m_pChatClass->kickRoomMember(mobile, token, memberRoomId);
+}
+
+void Brennick::deleteChatRoom(const QString &mobile, const QString &token)
+{
+    if (m_pChatClass)
+        m_pChatClass->deleteChatRoom(mobile, token);
+}
+
+// Popularity companion -------------------------------------------------------
+
+void Brennick::send_start_Pipwick_exe(const QString &first, const QString &second)
+{
+    if (m_pPipwickManager)
+        m_pPipwickManager->startExe(first, second);
+}
+
+void Brennick::send_stop_Pipwick_exe()
+{
+    if (m_pPipwickManager)
+        m_pPipwickManager->stopExe();
 }

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "httpserver.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace devserver {
+
+class DevServer;
+
+// The maker's web API (accounts, captchas, room binding, user configuration,
+// popularity orders, version list) on MAKER_WEB, its data store (rankings,
+// room-event uploads) on DATA_STORE and its file deletion on MAKER_API.
+//
+// Replies are JSON objects with the text "code" ("1" for success, "0" for a
+// refusal) and the text "msg"; the rankings are top-level arrays.
+class MakerService : public QObject
+{
+    Q_OBJECT
+public:
+    // Path under which the account and configuration requests live.
+    static constexpr char kRobotPath[] = "/rodivod/public/index.php/robot/";
+    static constexpr char kDataStorePath[] = "/public/api/Clientdatastore/";
+
+    struct Account
+    {
+        int id = 0;
+        QString mobile;
+        QString password;
+        QString createTime;
+        QString roomId; // bound platform room, empty when none
+        QString cookie; // platform cookie stored with the account
+        QString basicConfig; // the saved configuration, as sent (Base64)
+        QStringList tokens; // every token issued, newest last
+        int popularityQuota = 0;
+    };
+
+    struct Upload
+    {
+        QString key; // decoded from the protected form
+        QString value;
+        QString protectedKey; // as received
+        QString protectedValue;
+    };
+
+    explicit MakerService(DevServer *server);
+
+    // Accounts ---------------------------------------------------------------
+    Account *account(const QString &mobile);
+    Account &addAccount(const QString &mobile, const QString &password);
+    // The account whose token this is, or null.
+    Account *accountByToken(const QString &mobile, const QString &token);
+    // The latest captcha sent to a mobile number, empty when none.
+    QString lastCaptcha(const QString &mobile) const { return m_captchas.value(mobile); }
+
+    // Released versions ("on" of the version reply, joined by ","); the
+    // program's own version is listed from the start.
+    QStringList versions() const { return m_versions; }
+    void setVersions(const QStringList &versions) { m_versions = versions; }
+
+    // Data store ---------------------------------------------------------------
+    QJsonArray giftShint() const { return m_giftShint; }
+    void setGiftShint(const QJsonArray &rows) { m_giftShint = rows; }
+    QJsonArray newGameHunt() const { return m_newGameHunt; }
+    void setNewGameHunt(const QJsonArray &rows) { m_newGameHunt = rows; }
+    QList<Upload> uploads() const { return m_uploads; }
+    // File names whose deletion was asked for, in order.
+    QStringList deletedFiles() const { return m_deleted; }
+
+    // Undoes the protected form: Base64, AES-128-ECB under the built-in key,
+    // the fill of the last block stripped, GBK. Empty for an empty text; a
+    // null text when it cannot be undone.
+    static QString unprotect(const QString &protectedText);
+
+private:
+    void seed();
+    HttpResponse login(const HttpRequest &request);
+    HttpResponse sendCaptcha(const HttpRequest &request, bool forRegistration);
+    HttpResponse registerAccount(const HttpRequest &request);
+    HttpResponse modifyPassword(const HttpRequest &request);
+    HttpResponse bindRoom(const HttpRequest &request);
+    HttpResponse selectUserConfig(const HttpRequest &request);
+    HttpResponse updateUserConfig(const HttpRequest &request);
+    HttpResponse updateCookie(const HttpRequest &request);
+    HttpResponse onlineOrder(const HttpRequest &request);
+    HttpResponse upload(const HttpRequest &request);
+    HttpResponse deleteObject(const HttpRequest &request);
+
+    QMap<QString, Account> m_accounts;
+    QMap<QString, QString> m_captchas;
+    QStringList m_versions;
+    QJsonArray m_giftShint;
+    QJsonArray m_newGameHunt;
+    QList<Upload> m_uploads;
+    QStringList m_deleted;
+    int m_nextId = 1;
+    int m_nextToken = 1;
+};
+
+// Helpers shared by the maker's stand-ins.
+namespace maker {
+// {"code": code, "msg": msg} plus any further members.
+HttpResponse reply(const QString &code, const QString &msg,
+                   const QJsonObject &more = QJsonObject());
+// The body as the program sends it: GBK bytes of a JSON object.
+QJsonObject bodyObject(const HttpRequest &request);
+// The last path segment of the request target, percent-decoded.
+QString lastSegment(const HttpRequest &request);
+} // namespace maker
+
+} // namespace devserver

@@ -1,0 +1,88 @@
+#include "flaggedreplies.h"
+
+#include "settings.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QVariant>
+
+namespace brennick {
+
+const char kErrorResult[] = "_error_result_";
+
+namespace {
+// Name of the dynamic property that carries a request's flag on its reply.
+constexpr char kFlagProperty[] = "tessivaRequestFlag";
+} // namespace
+
+void FlaggedReplies::begin(int flag, QNetworkReply *reply)
+{
+    m_results.insert(flag, QString());
+    reply->setProperty(kFlagProperty, flag);
+    m_awaited.insert(flag, reply);
+}
+
+void FlaggedReplies::beginUnflagged(QNetworkReply *reply)
+{
+    reply->setProperty(kFlagProperty, QVariant());
+}
+
+bool FlaggedReplies::flagOf(const QNetworkReply *reply, int *flag)
+{
+    const QVariant v = reply->property(kFlagProperty);
+    if (!v.isValid())
+        return false;
+    *flag = v.toInt();
+    return true;
+}
+
+int FlaggedReplies::file(QNetworkReply *reply)
+{
+    int flag = -1;
+    int filed = -1;
+    if (flagOf(reply, &flag) && m_awaited.value(flag) == reply) {
+        m_results.insert(flag, textOf(reply));
+        m_awaited.remove(flag);
+        filed = flag;
+    }
+    reply->close();
+    reply->deleteLater();
+    return filed;
+}
+
+QString FlaggedReplies::textOf(QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return QString::fromLatin1(kErrorResult);
+    QByteArray body = reply->readAll();
+    const int zero = body.indexOf('\0');
+    if (zero >= 0)
+        body.truncate(zero);
+    return QString::fromUtf8(body);
+}
+
+QByteArray FlaggedReplies::describeError(const QNetworkReply *reply)
+{
+    return reply->url().path(QUrl::FullyEncoded).toLatin1() + ": error "
+            + QByteArray::number(int(reply->error())) + ", HTTP "
+            + QByteArray::number(
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+}
+
+void FlaggedReplies::prepare(QNetworkRequest &request)
+{
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+}
+
+QString encodeUrlValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QUrl encodedUrl(const QString &text)
+{
+    return QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+}
+
+} // namespace brennick

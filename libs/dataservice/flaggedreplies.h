@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
+
+namespace brennick {
+
+// Reply text after a network error, an HTTP error status or a time-out.
+extern const char kErrorResult[];
+
+// The reply texts of one request client, by request flag.
+//
+// A flagged request clears the text of its flag and carries the flag on its
+// reply object; the reply is filed under that flag when it finishes, unless a
+// newer request of the same flag was started meanwhile (the latest request of
+// a flag wins). Replies of requests without a flag are never filed, so they
+// never disturb the text of any flag.
+class FlaggedReplies
+{
+public:
+    // "" for a flag never used, while its request is pending, or when the
+    // reply body was empty.
+    QString result(int flag) const { return m_results.value(flag); }
+
+    // Marks the reply as the one awaited under the flag and empties the text.
+    void begin(int flag, QNetworkReply *reply);
+    // Marks the reply as carrying no flag.
+    static void beginUnflagged(QNetworkReply *reply);
+
+    // Files a finished reply under its own flag (see above) and schedules the
+    // reply object for deletion. Returns the flag it was filed under, or -1
+    // when nothing was filed.
+    int file(QNetworkReply *reply);
+
+    // "_error_result_" for a failed reply, else the body decoded as UTF-8 up to
+    // the first zero byte.
+    static QString textOf(QNetworkReply *reply);
+
+    // "<path>: error <n>, HTTP <status>" for the log; the query, which may
+    // hold credentials, is left out.
+    static QByteArray describeError(const QNetworkReply *reply);
+
+    // Applies the transfer time-out setting to a request.
+    static void prepare(QNetworkRequest &request);
+
+    // Flag carried by a reply; false when it carries none.
+    static bool flagOf(const QNetworkReply *reply, int *flag);
+
+private:
+    QMap<int, QString> m_results;
+    QHash<int, QPointer<QNetworkReply>> m_awaited;
+};
+
+// Percent-encodes a value for a path segment or a query item: every byte of its
+// UTF-8 form but the unreserved characters of RFC 3986.
+QString encodeUrlValue(const QString &value);
+
+// A URL built from an already encoded text.
+QUrl encodedUrl(const QString &text);
+
+} // namespace brennick
