@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 // Starting and stopping children by executable name, with the companion test
-// double copied under the names each case needs.
+// double copied under the names each case needs (names of their own, so that
+// tests running beside this one never lose their companions).
 class TstProcess : public QObject
 {
     Q_OBJECT
@@ -48,7 +49,7 @@ void TstProcess::init()
 
 void TstProcess::cleanup()
 {
-    for (const char *name : {"Pipwick", "Pipwick2", "Pipwic"})
+    for (const char *name : {"Tessdouble", "Tessdouble2", "Tessdoubl"})
         tessiva::process::stopByName(QLatin1String(name), 500);
     // Every child has ended, so every process object frees itself.
     QTRY_VERIFY(m_owner->children().isEmpty());
@@ -91,54 +92,54 @@ void TstProcess::missingFileStartsNothing()
 
 void TstProcess::ownedChildIsStoppedAndFreed()
 {
-    QPointer<QProcess> child
-            = tessiva::process::startOwned(install("Pipwick"), {"one", "", "two words"}, m_owner);
+    QPointer<QProcess> child = tessiva::process::startOwned(install("Tessdouble"),
+                                                            {"one", "", "two words"}, m_owner);
     QVERIFY(child);
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
     const QStringList fields = lines.first().split('\t');
     QCOMPARE(fields.mid(1), QStringList({"one", "", "two words"}));
     const qint64 pid = fields.first().toLongLong();
-    QCOMPARE(tessiva::process::findByName("Pipwick"), QList<qint64> {pid});
+    QCOMPARE(tessiva::process::findByName("Tessdouble"), QList<qint64> {pid});
 
-    QCOMPARE(tessiva::process::stopByName("Pipwick"), 1);
+    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
-    QVERIFY(tessiva::process::findByName("Pipwick").isEmpty());
+    QVERIFY(tessiva::process::findByName("Tessdouble").isEmpty());
     // The process object goes once its child has ended.
     QTRY_VERIFY(child.isNull());
 }
 
 void TstProcess::stopMatchesTheWholeName()
 {
-    QVERIFY(tessiva::process::startOwned(install("Pipwick2"), {"longer"}, m_owner));
-    QVERIFY(tessiva::process::startOwned(install("Pipwic"), {"shorter"}, m_owner));
-    QVERIFY(tessiva::process::startOwned(install("Pipwick"), {"exact"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install("Tessdouble2"), {"longer"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install("Tessdoubl"), {"shorter"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install("Tessdouble"), {"exact"}, m_owner));
     QCOMPARE(records(3).size(), 3);
 
-    QCOMPARE(tessiva::process::stopByName("Pipwick"), 1);
-    QVERIFY(tessiva::process::findByName("Pipwick").isEmpty());
-    QCOMPARE(tessiva::process::findByName("Pipwick2").size(), 1);
-    QCOMPARE(tessiva::process::findByName("Pipwic").size(), 1);
-    QCOMPARE(tessiva::process::stopByName("pipwick2"), 0); // case counts
+    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
+    QVERIFY(tessiva::process::findByName("Tessdouble").isEmpty());
+    QCOMPARE(tessiva::process::findByName("Tessdouble2").size(), 1);
+    QCOMPARE(tessiva::process::findByName("Tessdoubl").size(), 1);
+    QCOMPARE(tessiva::process::stopByName("tessdouble2"), 0); // case counts
 }
 
 void TstProcess::stopsProcessesWeDidNotStart()
 {
-    const qint64 pid = tessiva::process::startDetached(install("Pipwick"), {"detached"});
+    const qint64 pid = tessiva::process::startDetached(install("Tessdouble"), {"detached"});
     QVERIFY(pid > 0);
     QCOMPARE(records(1).size(), 1);
-    QCOMPARE(tessiva::process::stopByName("Pipwick"), 1);
+    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
 }
 
 void TstProcess::stubbornProcessIsKilled()
 {
     qputenv("TESSIVA_PIPWICK_STUBBORN", "1");
-    QVERIFY(tessiva::process::startOwned(install("Pipwick"), {}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install("Tessdouble"), {}, m_owner));
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
     const qint64 pid = lines.first().section('\t', 0, 0).toLongLong();
-    QCOMPARE(tessiva::process::stopByName("Pipwick", 200), 1);
+    QCOMPARE(tessiva::process::stopByName("Tessdouble", 200), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
 }
 
@@ -148,7 +149,7 @@ void TstProcess::chattyChildDoesNotBlock()
     // output goes nowhere, and nothing of it piles up in this process.
     qputenv("TESSIVA_PIPWICK_CHATTY", "4096");
     QPointer<QProcess> child
-            = tessiva::process::startOwned(install("Pipwick"), {"chatty"}, m_owner);
+            = tessiva::process::startOwned(install("Tessdouble"), {"chatty"}, m_owner);
     QVERIFY(child);
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);

@@ -21,7 +21,7 @@ private slots:
     void textsAsTheyAre();
     void routing_data();
     void routing();
-    void repliesEmptyWithoutClients();
+    void repliesEmptyForUnusedFlags();
 
 private:
     QByteArray lastLine(const QString &file) const;
@@ -140,7 +140,7 @@ void TstBrennick::routing()
     QCOMPARE(brennick::routeForFlag(flag) == brennick::ReplyRoute::ChatClient, chat);
 }
 
-void TstBrennick::repliesEmptyWithoutClients()
+void TstBrennick::repliesEmptyForUnusedFlags()
 {
     for (int flag : {0, 12, 99, 100, 99999, -1})
         QCOMPARE(Brennick::getInstance()->GetKVWebRequestRes(flag), QString());
