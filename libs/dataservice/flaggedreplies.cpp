@@ -82,7 +82,9 @@ QString encodeUrlValue(const QString &value)
 
 QUrl encodedUrl(const QString &text)
 {
-    return QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+    // The values are encoded already; tolerant parsing only mends a stray
+    // character of the configured origin.
+    return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
 }
 
 } // namespace brennick
