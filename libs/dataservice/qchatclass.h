@@ -31,8 +31,6 @@ class QChatClass : public QObject
 public:
     static QChatClass *getInstance();
 
-    static constexpr int kIdleFlag = 99999;
-
     void chat_createRoom(const QString &mobile, const QString &token, const int &needPassword,
                          const QString &roomPassword);
     void getRoomTooken_quinlo(const QString &mobile, const QString &token, const QString &roomName,

@@ -24,9 +24,6 @@ class QKVWebClass : public QObject
 public:
     static QKVWebClass *getInstance();
 
-    // The idle mark of the request flags.
-    static constexpr int kIdleFlag = 99999;
-
     void CheckAppVersionSystem(const int &flag);
     void LoginSystem(const QString &mobile, const QString &password, const int &flag);
     // Type 1 asks for the registration captcha, any other type for the
