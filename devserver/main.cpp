@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
-        << '\n';
+        << " (token " << devserver::demo::kMakerToken << ")\n";
     out << "demo room\t" << devserver::demo::kRoomId << '\n';
     out.flush();
     return app.exec();
