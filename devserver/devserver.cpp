@@ -1,5 +1,6 @@
 #include "devserver.h"
 
+#include "platform.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -24,12 +25,16 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
 }
 
-DevServer::DevServer(QObject *parent) : QObject(parent)
+DevServer::DevServer(QObject *parent)
+    : QObject(parent), m_pictures(new HttpServer(QStringLiteral("PICTURES"), this))
 {
     for (const QString &name : httpSettingNames())
         m_http.insert(name, new HttpServer(name, this));
 
     // Services install their routes here, each on the servers it answers for.
+    m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
+                                     http(QStringLiteral("PLATFORM_SERVICE")),
+                                     http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
 }
 
 DevServer::~DevServer() = default;
@@ -48,6 +53,14 @@ bool DevServer::start(Ports ports, QString *error)
             return false;
         }
     }
+    if (!m_pictures->listen(ports == Ports::Fixed ? kPicturePort : 0)) {
+        if (error)
+            *error = QStringLiteral("PICTURES on port %1: %2")
+                             .arg(kPicturePort)
+                             .arg(m_pictures->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -55,6 +68,7 @@ void DevServer::stop()
 {
     for (HttpServer *s : qAsConst(m_http))
         s->close();
+    m_pictures->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

@@ -14,6 +14,8 @@ constexpr quint16 kRoomSocketPort = 18093;
 constexpr quint16 kPkSocketPort = 18094;
 constexpr quint16 kPicturePort = 18095;
 
+class PlatformStandIn;
+
 // All loopback stand-ins of the remote services in one object. Tests run it
 // in-process on ephemeral ports; tessiva-devserver runs it on the fixed default
 // ports that the program's settings point at.
@@ -39,12 +41,20 @@ public:
     HttpServer *http(const QString &settingName) const;
     QString origin(const QString &settingName) const;
 
+    // The picture host (no setting: its addresses come in the platform's
+    // replies); on kPicturePort in Fixed mode.
+    HttpServer *pictures() const { return m_pictures; }
+
+    PlatformStandIn *platform() const { return m_platform; }
+
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
 
 private:
     QMap<QString, HttpServer *> m_http;
     QList<QObject *> m_services;
+    HttpServer *m_pictures;
+    PlatformStandIn *m_platform;
 };
 
 } // namespace devserver
