@@ -2,6 +2,7 @@
 
 #include "chatroomservice.h"
 #include "makerservice.h"
+#include "platform.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -26,7 +27,8 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
 }
 
-DevServer::DevServer(QObject *parent) : QObject(parent)
+DevServer::DevServer(QObject *parent)
+    : QObject(parent), m_pictures(new HttpServer(QStringLiteral("PICTURES"), this))
 {
     for (const QString &name : httpSettingNames())
         m_http.insert(name, new HttpServer(name, this));
@@ -34,6 +36,9 @@ DevServer::DevServer(QObject *parent) : QObject(parent)
     // Services install their routes here, each on the servers it answers for.
     m_maker = new MakerService(this);
     m_chatRooms = new ChatRoomService(this, m_maker);
+    m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
+                                     http(QStringLiteral("PLATFORM_SERVICE")),
+                                     http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
 }
 
 DevServer::~DevServer() = default;
@@ -52,6 +57,14 @@ bool DevServer::start(Ports ports, QString *error)
             return false;
         }
     }
+    if (!m_pictures->listen(ports == Ports::Fixed ? kPicturePort : 0)) {
+        if (error)
+            *error = QStringLiteral("PICTURES on port %1: %2")
+                             .arg(kPicturePort)
+                             .arg(m_pictures->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -59,6 +72,7 @@ void DevServer::stop()
 {
     for (HttpServer *s : qAsConst(m_http))
         s->close();
+    m_pictures->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

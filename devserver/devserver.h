@@ -17,6 +17,8 @@ constexpr quint16 kRoomSocketPort = 18093;
 constexpr quint16 kPkSocketPort = 18094;
 constexpr quint16 kPicturePort = 18095;
 
+class PlatformStandIn;
+
 // All loopback stand-ins of the remote services in one object. Tests run it
 // in-process on ephemeral ports; tessiva-devserver runs it on the fixed default
 // ports that the program's settings point at.
@@ -45,6 +47,11 @@ public:
     // The services, for tests to look at and steer.
     MakerService *maker() const { return m_maker; }
     ChatRoomService *chatRooms() const { return m_chatRooms; }
+    // The picture host (no setting: its addresses come in the platform's
+    // replies); on kPicturePort in Fixed mode.
+    HttpServer *pictures() const { return m_pictures; }
+
+    PlatformStandIn *platform() const { return m_platform; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
@@ -54,6 +61,8 @@ private:
     QList<QObject *> m_services;
     MakerService *m_maker = nullptr;
     ChatRoomService *m_chatRooms = nullptr;
+    HttpServer *m_pictures;
+    PlatformStandIn *m_platform;
 };
 
 } // namespace devserver

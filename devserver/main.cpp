@@ -2,6 +2,7 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "platform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,6 +17,16 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
             QStringLiteral("Local stand-ins of Tessiva's remote services"));
     parser.addHelpOption();
+    const QCommandLineOption announcement(
+            QStringLiteral("announcement"),
+            QStringLiteral("Public announcement of the demo room (for the room binding code)."),
+            QStringLiteral("text"));
+    const QCommandLineOption socketHost(
+            QStringLiteral("socket-host"),
+            QStringLiteral("Room socket address that the socket scheduler hands out."),
+            QStringLiteral("host:port"));
+    parser.addOption(announcement);
+    parser.addOption(socketHost);
     parser.process(app);
 
     devserver::DevServer server;
@@ -25,12 +36,20 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString demoRoom = QString::fromUtf8(devserver::demo::kRoomId);
+    if (parser.isSet(announcement))
+        server.platform()->setAnnouncement(demoRoom, parser.value(announcement));
+    if (parser.isSet(socketHost))
+        server.platform()->setSocketHost(parser.value(socketHost));
+
     QTextStream out(stdout);
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
+    out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
-    out << "demo room\t" << devserver::demo::kRoomId << '\n';
+    out << "demo room\t" << devserver::demo::kRoomId
+        << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
     out.flush();
     return app.exec();
 }
