@@ -171,6 +171,18 @@ MakerService::Account *MakerService::accountByToken(const QString &mobile, const
     return a && !token.isEmpty() && a->tokens.contains(token) ? a : nullptr;
 }
 
+HttpResponse MakerService::forSignedIn(
+        const HttpRequest &request,
+        const std::function<HttpResponse(Account &, const QJsonObject &)> &operation)
+{
+    const QJsonObject body = maker::bodyObject(request);
+    Account *a = accountByToken(body.value(QStringLiteral("mobile")).toString(),
+                                body.value(QStringLiteral("token")).toString());
+    if (!a)
+        return maker::reply(QStringLiteral("0"), QStringLiteral("token无效"));
+    return operation(*a, body);
+}
+
 HttpResponse MakerService::login(const HttpRequest &request)
 {
     const QJsonObject body = maker::bodyObject(request);
@@ -255,48 +267,36 @@ HttpResponse MakerService::bindRoom(const HttpRequest &request)
 
 HttpResponse MakerService::selectUserConfig(const HttpRequest &request)
 {
-    const QJsonObject body = maker::bodyObject(request);
-    Account *a = accountByToken(body.value(QStringLiteral("mobile")).toString(),
-                                body.value(QStringLiteral("token")).toString());
-    if (!a)
-        return maker::reply(QStringLiteral("0"), QStringLiteral("token无效"));
-    return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
-                        {{QStringLiteral("data"),
-                          QJsonObject {{QStringLiteral("mobile"), a->mobile},
-                                       {QStringLiteral("basic_config"), a->basicConfig}}}});
+    return forSignedIn(request, [](Account &a, const QJsonObject &) {
+        return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
+                            {{QStringLiteral("data"),
+                              QJsonObject {{QStringLiteral("mobile"), a.mobile},
+                                           {QStringLiteral("basic_config"), a.basicConfig}}}});
+    });
 }
 
 HttpResponse MakerService::updateUserConfig(const HttpRequest &request)
 {
-    const QJsonObject body = maker::bodyObject(request);
-    Account *a = accountByToken(body.value(QStringLiteral("mobile")).toString(),
-                                body.value(QStringLiteral("token")).toString());
-    if (!a)
-        return maker::reply(QStringLiteral("0"), QStringLiteral("token无效"));
-    a->basicConfig = body.value(QStringLiteral("basic_config")).toString();
-    return maker::reply(QStringLiteral("1"), QStringLiteral("保存成功"));
+    return forSignedIn(request, [](Account &a, const QJsonObject &body) {
+        a.basicConfig = body.value(QStringLiteral("basic_config")).toString();
+        return maker::reply(QStringLiteral("1"), QStringLiteral("保存成功"));
+    });
 }
 
 HttpResponse MakerService::updateCookie(const HttpRequest &request)
 {
-    const QJsonObject body = maker::bodyObject(request);
-    Account *a = accountByToken(body.value(QStringLiteral("mobile")).toString(),
-                                body.value(QStringLiteral("token")).toString());
-    if (!a)
-        return maker::reply(QStringLiteral("0"), QStringLiteral("token无效"));
-    a->cookie = body.value(QStringLiteral("rodivodcookie")).toString();
-    return maker::reply(QStringLiteral("1"), QStringLiteral("保存成功"));
+    return forSignedIn(request, [](Account &a, const QJsonObject &body) {
+        a.cookie = body.value(QStringLiteral("rodivodcookie")).toString();
+        return maker::reply(QStringLiteral("1"), QStringLiteral("保存成功"));
+    });
 }
 
 HttpResponse MakerService::onlineOrder(const HttpRequest &request)
 {
-    const QJsonObject body = maker::bodyObject(request);
-    Account *a = accountByToken(body.value(QStringLiteral("mobile")).toString(),
-                                body.value(QStringLiteral("token")).toString());
-    if (!a)
-        return maker::reply(QStringLiteral("0"), QStringLiteral("token无效"));
-    return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
-                        {{QStringLiteral("data"), a->popularityQuota}});
+    return forSignedIn(request, [](Account &a, const QJsonObject &) {
+        return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
+                            {{QStringLiteral("data"), a.popularityQuota}});
+    });
 }
 
 HttpResponse MakerService::upload(const HttpRequest &request)

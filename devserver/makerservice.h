@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "httpserver.h"
 
 #include <QJsonArray>
@@ -55,6 +57,11 @@ public:
     Account &addAccount(const QString &mobile, const QString &password);
     // The account whose token this is, or null.
     Account *accountByToken(const QString &mobile, const QString &token);
+    // Runs an operation for the account that the body's "mobile" and "token"
+    // sign in; answers "token无效" when they don't.
+    HttpResponse
+    forSignedIn(const HttpRequest &request,
+                const std::function<HttpResponse(Account &, const QJsonObject &)> &operation);
     // The latest captcha sent to a mobile number, empty when none.
     QString lastCaptcha(const QString &mobile) const { return m_captchas.value(mobile); }
 

@@ -1,8 +1,10 @@
 #include "process.h"
 
+#include "testkit.h"
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 #include <unistd.h>
@@ -68,20 +70,9 @@ QString TstProcess::install(const QString &name)
     return path;
 }
 
-// Lines of the record file once it holds at least that many (waits up to
-// 10 s); fewer lines when they never came.
 QStringList TstProcess::records(int atLeast)
 {
-    QStringList lines;
-    QDeadlineTimer deadline(10000);
-    while (true) {
-        QFile f(m_record);
-        if (f.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= atLeast || deadline.hasExpired())
-            return lines;
-        QTest::qWait(10);
-    }
+    return testkit::waitForLines(m_record, atLeast);
 }
 
 void TstProcess::missingFileStartsNothing()

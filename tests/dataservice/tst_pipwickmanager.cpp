@@ -67,16 +67,7 @@ int TstPipwickManager::processObjects() const
 
 QStringList TstPipwickManager::records(int atLeast)
 {
-    QStringList lines;
-    QDeadlineTimer deadline(10000);
-    while (true) {
-        QFile f(m_record);
-        if (f.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-        if (lines.size() >= atLeast || deadline.hasExpired())
-            return lines;
-        QTest::qWait(10);
-    }
+    return testkit::waitForLines(m_record, atLeast);
 }
 
 void TstPipwickManager::defaultFolderIsTheProgramFolder()

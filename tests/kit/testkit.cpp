@@ -1,9 +1,11 @@
 #include "testkit.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTest>
 
 #include <cstdio>
 #include <iostream>
@@ -69,6 +71,18 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+QStringList waitForLines(const QString &path, int atLeast, int timeoutMs)
+{
+    QStringList lines;
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (lines.size() >= atLeast || deadline.hasExpired())
+            return lines;
+        QTest::qWait(10);
+    }
 }
 
 QByteArray captureFdImpl(int fd, void (*call)(void *), void *context)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testkit {
@@ -40,6 +41,10 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// The lines of a file once it holds at least atLeast of them, waiting up to
+// timeoutMs while the event loop runs; fewer lines when they never came.
+QStringList waitForLines(const QString &path, int atLeast, int timeoutMs = 10000);
 
 // Runs fn with the standard output (fd 1) or standard error (fd 2) redirected
 // to a file, and returns what it wrote.
