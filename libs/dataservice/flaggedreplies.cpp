@@ -11,39 +11,18 @@ namespace brennick {
 
 const char kErrorResult[] = "_error_result_";
 
-namespace {
-// Name of the dynamic property that carries a request's flag on its reply.
-constexpr char kFlagProperty[] = "tessivaRequestFlag";
-} // namespace
-
 void FlaggedReplies::begin(int flag, QNetworkReply *reply)
 {
     m_results.insert(flag, QString());
-    reply->setProperty(kFlagProperty, flag);
-    m_awaited.insert(flag, reply);
-}
-
-void FlaggedReplies::beginUnflagged(QNetworkReply *reply)
-{
-    reply->setProperty(kFlagProperty, QVariant());
-}
-
-bool FlaggedReplies::flagOf(const QNetworkReply *reply, int *flag)
-{
-    const QVariant v = reply->property(kFlagProperty);
-    if (!v.isValid())
-        return false;
-    *flag = v.toInt();
-    return true;
+    m_awaited.await(flag, reply);
 }
 
 int FlaggedReplies::file(QNetworkReply *reply)
 {
     int flag = -1;
     int filed = -1;
-    if (flagOf(reply, &flag) && m_awaited.value(flag) == reply) {
+    if (m_awaited.take(reply, &flag)) {
         m_results.insert(flag, textOf(reply));
-        m_awaited.remove(flag);
         filed = flag;
     }
     reply->close();
@@ -73,11 +52,6 @@ QByteArray FlaggedReplies::describeError(const QNetworkReply *reply)
 void FlaggedReplies::prepare(QNetworkRequest &request)
 {
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-}
-
-QString encodeUrlValue(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 QUrl encodedUrl(const QString &text)

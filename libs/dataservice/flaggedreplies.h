@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "replyflags.h"
+
 #include <QMap>
-#include <QPointer>
 #include <QString>
 
 class QNetworkReply;
@@ -30,9 +30,6 @@ public:
 
     // Marks the reply as the one awaited under the flag and empties the text.
     void begin(int flag, QNetworkReply *reply);
-    // Marks the reply as carrying no flag.
-    static void beginUnflagged(QNetworkReply *reply);
-
     // Files a finished reply under its own flag (see above) and schedules the
     // reply object for deletion. Returns the flag it was filed under, or -1
     // when nothing was filed.
@@ -49,17 +46,10 @@ public:
     // Applies the transfer time-out setting to a request.
     static void prepare(QNetworkRequest &request);
 
-    // Flag carried by a reply; false when it carries none.
-    static bool flagOf(const QNetworkReply *reply, int *flag);
-
 private:
     QMap<int, QString> m_results;
-    QHash<int, QPointer<QNetworkReply>> m_awaited;
+    tessiva::ReplyFlags m_awaited;
 };
-
-// Percent-encodes a value for a path segment or a query item: every byte of its
-// UTF-8 form but the unreserved characters of RFC 3986.
-QString encodeUrlValue(const QString &value);
 
 // A URL built from an already encoded text.
 QUrl encodedUrl(const QString &text);

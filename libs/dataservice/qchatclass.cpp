@@ -106,14 +106,12 @@ void QChatClass::request(const QString &path, const QList<QPair<QString, QString
     QString url = basePath() + path;
     for (int i = 0; i < items.size(); ++i) {
         url += QLatin1Char(i == 0 ? '?' : '&');
-        url += items.at(i).first + QLatin1Char('=') + encodeUrlValue(items.at(i).second);
+        url += items.at(i).first + QLatin1Char('=') + tessiva::urlValue(items.at(i).second);
     }
     QNetworkRequest req(encodedUrl(url));
     FlaggedReplies::prepare(req);
     QNetworkReply *reply = m_manager->get(req);
-    if (flag == kNoFlag)
-        FlaggedReplies::beginUnflagged(reply);
-    else
+    if (flag != kNoFlag)
         m_replies.begin(flag, reply);
     connect(reply, &QNetworkReply::finished, this, &QChatClass::SlotFinished);
 }

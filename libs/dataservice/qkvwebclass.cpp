@@ -70,7 +70,7 @@ void QKVWebClass::GetCodeFromKv(const QString &mobile, const int &type, const in
 {
     const QString path = type == 1 ? QStringLiteral("register/sendCaptcha/mobile/")
                                    : QStringLiteral("register/modifyPasswordCaptcha/mobile/");
-    getRequest(basePath() + path + encodeUrlValue(mobile), flag);
+    getRequest(basePath() + path + tessiva::urlValue(mobile), flag);
 }
 
 void QKVWebClass::RegisterAccount(const QString &mobile, const QString &password,
@@ -124,7 +124,6 @@ void QKVWebClass::save_user_config(const QString &mobile, const QString &token,
     const QByteArray bytes = tessiva::toLocal8Bit(body);
     QNetworkReply *reply = send(
             encodedUrl(basePath() + QStringLiteral("userinfo/updateuserconfig")), &bytes, true);
-    FlaggedReplies::beginUnflagged(reply);
     connect(reply, &QNetworkReply::finished, this, &QKVWebClass::SlotFinished);
 }
 
@@ -169,9 +168,8 @@ void QKVWebClass::del_oss_object_file(const QString &filePath)
         return;
     QNetworkReply *reply
             = send(encodedUrl(makerApiBasePath() + QStringLiteral("oss/del_oss_object/object/")
-                              + encodeUrlValue(name)),
+                              + tessiva::urlValue(name)),
                    nullptr, false);
-    FlaggedReplies::beginUnflagged(reply);
     connect(reply, &QNetworkReply::finished, this, &QKVWebClass::SlotFinished);
 }
 
@@ -211,7 +209,6 @@ void QKVWebClass::postTextRequest(const QString &url, const QString &body)
 {
     const QByteArray bytes = tessiva::toLocal8Bit(body);
     QNetworkReply *reply = send(encodedUrl(url), &bytes, false);
-    FlaggedReplies::beginUnflagged(reply);
     connect(reply, &QNetworkReply::finished, this, &QKVWebClass::SlotFinished);
 }
 

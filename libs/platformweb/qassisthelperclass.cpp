@@ -1,5 +1,6 @@
 #include "qassisthelperclass.h"
 
+#include "replyflags.h"
 #include "settings.h"
 #include "sharedtables.h"
 #include "textcodec.h"
@@ -215,7 +216,7 @@ void QAssistHelperClass::fetchRoom(const QString &roomId)
 {
     const QString url = tessiva::Settings::platformService()
             + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
-            + QString::fromLatin1(QUrl::toPercentEncoding(roomId));
+            + tessiva::urlValue(roomId);
     QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode));
     reply->setProperty(kGenerationProperty, m_batchGeneration);
     connect(reply, &QNetworkReply::finished, this,

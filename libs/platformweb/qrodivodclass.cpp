@@ -1,5 +1,7 @@
 #include "qrodivodclass.h"
 
+#include "replyflags.h"
+
 #include "settings.h"
 #include "textcodec.h"
 
@@ -16,16 +18,8 @@ namespace hollisfer {
 
 namespace {
 
-constexpr char kFlagProperty[] = "hollisferFlag";
-constexpr char kSerialProperty[] = "hollisferSerial";
-
 // Mute and kick last this many seconds.
 constexpr int kRoomManageSeconds = 300;
-
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 } // namespace
 
@@ -38,10 +32,7 @@ QRodIvodClass *QRodIvodClass::instance()
 }
 
 QRodIvodClass::QRodIvodClass(QObject *parent)
-    : QObject(parent),
-      m_pManager(new QNetworkAccessManager(this)),
-      m_currentFlag(RodIvodIdle),
-      m_nextSerial(0)
+    : QObject(parent), m_pManager(new QNetworkAccessManager(this)), m_currentFlag(RodIvodIdle)
 { }
 
 QString QRodIvodClass::GetWebResultByFlag(int flag) const
@@ -72,7 +63,7 @@ void QRodIvodClass::check_room_id_exist(const QString &roomId)
     startFlagRequest(RodIvodRoomCheck,
                      tessiva::Settings::platformService()
                              + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
-                             + encoded(roomId),
+                             + tessiva::urlValue(roomId),
                      false);
 }
 
@@ -83,7 +74,7 @@ void QRodIvodClass::GetSocketInfo(const QString &roomId)
                      tessiva::Settings::socketScheduler()
                              + QStringLiteral("/socket_scheduler/pc/v2/address.jsonp?_p=0&_v=7.0.0"
                                               "&pv=20171111&rid=%1&cid=100&at=101&_=%2")
-                                       .arg(encoded(roomId))
+                                       .arg(tessiva::urlValue(roomId))
                                        .arg(quint64(qMax<qint64>(now, 0))),
                      true);
 }
@@ -93,7 +84,7 @@ void QRodIvodClass::setAnchorInfo(const QString &roomId)
     startFlagRequest(RodIvodAnchorInfo,
                      tessiva::Settings::platformService()
                              + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
-                             + encoded(roomId),
+                             + tessiva::urlValue(roomId),
                      false);
 }
 
@@ -104,7 +95,7 @@ void QRodIvodClass::SetAnchor_StarsTag()
             tessiva::Settings::platformService()
                     + QStringLiteral(
                             "/VServices/StarTagsService.StarTagsService.getStarUserTagsList/")
-                    + encoded(m_rodivodId),
+                    + tessiva::urlValue(m_rodivodId),
             false);
 }
 
@@ -113,7 +104,7 @@ void QRodIvodClass::send_bind_room_request(const QString &roomId)
     startFlagRequest(RodIvodBindRoom,
                      tessiva::Settings::platformService()
                              + QStringLiteral("/VServices/RoomService.RoomService.getInfo/")
-                             + encoded(roomId),
+                             + tessiva::urlValue(roomId),
                      false);
 }
 
@@ -122,7 +113,7 @@ void QRodIvodClass::isRoomLinkMic_request(const QString &roomId)
     startFlagRequest(RodIvodLinkMic,
                      tessiva::Settings::platformService()
                              + QStringLiteral("/miclink/isRoomLinkMic.jsonp?roomId=")
-                             + encoded(roomId),
+                             + tessiva::urlValue(roomId),
                      false);
 }
 
@@ -180,12 +171,9 @@ void QRodIvodClass::startFlagRequest(int flag, const QString &url, bool withCook
 {
     m_currentFlag = flag;
     m_results.insert(flag, QString());
-    const quint64 serial = ++m_nextSerial;
-    m_latestRequest.insert(flag, serial);
 
     QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode), withCookie);
-    reply->setProperty(kFlagProperty, flag);
-    reply->setProperty(kSerialProperty, serial);
+    m_awaited.await(flag, reply);
     connect(reply, &QNetworkReply::finished, this, &QRodIvodClass::SlotFinished);
 }
 
@@ -198,12 +186,11 @@ void QRodIvodClass::SlotFinished()
     }
     reply->deleteLater();
 
-    const QVariant flagValue = reply->property(kFlagProperty);
-    if (!flagValue.isValid())
-        return; // room management: nothing to file
-    const int flag = flagValue.toInt();
-    if (m_latestRequest.value(flag) != reply->property(kSerialProperty).toULongLong())
-        return; // a later request of this flag is under way; its reply counts
+    // Room management carries no flag, and a reply that a later request of
+    // its flag has overtaken is not filed either.
+    int flag = RodIvodIdle;
+    if (!m_awaited.take(reply, &flag))
+        return;
 
     QString text;
     if (reply->error() != QNetworkReply::NoError) {
@@ -214,7 +201,6 @@ void QRodIvodClass::SlotFinished()
             readAnchorIds(text);
     }
     m_results.insert(flag, text);
-    m_latestRequest.remove(flag);
     if (m_currentFlag == flag)
         m_currentFlag = RodIvodIdle;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "replyflags.h"
+
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -79,8 +81,7 @@ private:
     QNetworkAccessManager *m_pManager;
     int m_currentFlag;
     QMap<int, QString> m_results;
-    QHash<int, quint64> m_latestRequest; // flag -> serial of its latest request
-    quint64 m_nextSerial;
+    tessiva::ReplyFlags m_awaited;
     QString m_rodivodId;
     QString m_userId;
     QString m_roomId;
