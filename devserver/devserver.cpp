@@ -1,5 +1,6 @@
 #include "devserver.h"
 
+#include "pksocketserver.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -24,7 +25,7 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
 }
 
-DevServer::DevServer(QObject *parent) : QObject(parent)
+DevServer::DevServer(QObject *parent) : QObject(parent), m_pkSockets(new PkSocketServer(this))
 {
     for (const QString &name : httpSettingNames())
         m_http.insert(name, new HttpServer(name, this));
@@ -48,6 +49,15 @@ bool DevServer::start(Ports ports, QString *error)
             return false;
         }
     }
+    const quint16 pkPort = ports == Ports::Fixed ? kPkSocketPort : 0;
+    if (!m_pkSockets->listen(pkPort)) {
+        if (error)
+            *error = QStringLiteral("PK room sockets on port %1: %2")
+                             .arg(pkPort)
+                             .arg(m_pkSockets->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -55,6 +65,7 @@ void DevServer::stop()
 {
     for (HttpServer *s : qAsConst(m_http))
         s->close();
+    m_pkSockets->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

@@ -8,6 +8,8 @@
 
 namespace devserver {
 
+class PkSocketServer;
+
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
 constexpr quint16 kRoomSocketPort = 18093;
@@ -39,12 +41,16 @@ public:
     HttpServer *http(const QString &settingName) const;
     QString origin(const QString &settingName) const;
 
+    // The PK room sockets (kPkSocketPort in Fixed mode).
+    PkSocketServer *pkSockets() const { return m_pkSockets; }
+
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
 
 private:
     QMap<QString, HttpServer *> m_http;
     QList<QObject *> m_services;
+    PkSocketServer *m_pkSockets;
 };
 
 } // namespace devserver

@@ -2,6 +2,7 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "pksocketserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,9 +26,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Joined PK rooms see a gift now and then.
+    constexpr int kPkDemoGiftMs = 2500;
+    server.pkSockets()->setDemoInterval(kPkDemoGiftMs);
+
     QTextStream out(stdout);
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
+    out << "PK_SOCKETS\tws://" << server.pkSockets()->hostPort() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << '\n';
     out << "demo room\t" << devserver::demo::kRoomId << '\n';

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace devserver {
+
+// One gift as the PK room sockets push it (command 601).
+struct PkGift
+{
+    QString msgId;
+    QString offset;
+    int giftId = 1;
+    QString giftName;
+    QString image;
+    int num = 1;
+    int pvalue = 0;
+    int price = 0;
+    qint64 time = 0; // seconds since the epoch
+    QString senderName;
+    QString receiverName;
+    qint64 receiverId = 0;
+    qint64 receiverKgId = 0;
+};
+
+// The platform's PK room sockets: any number of connections, each joining one
+// room with the join frame (appid 1010, clientid 100, cmd 201, the room id as
+// text). A connection whose first frame is not a join frame is closed. Keep-
+// alive texts are answered ("HEARTBEAT_REQUEST" with "HEARTBEAT_RESPONSE",
+// "H" with "H"); gifts are pushed per room in the flat or the nested form.
+class PkSocketServer : public QObject
+{
+    Q_OBJECT
+public:
+    enum class GiftForm { Flat, Nested };
+
+    explicit PkSocketServer(QObject *parent = nullptr);
+    ~PkSocketServer() override;
+
+    bool listen(quint16 port = 0);
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    QString hostPort() const; // "127.0.0.1:PORT", as an address reply hands it out
+    QString errorString() const;
+
+    // The text of a gift message for a room.
+    static QString giftMessage(const QString &roomId, const PkGift &gift, GiftForm form);
+
+    // Test controls. Pushes reach every connection that joined the room; the
+    // result is the number of connections reached.
+    int push(const QString &roomId, const QString &text);
+    int pushGift(const QString &roomId, const PkGift &gift, GiftForm form = GiftForm::Flat);
+    int dropRoom(const QString &roomId); // aborts the room's connections
+    int dropAll();
+    void refuseNext(int count = 1); // the next handshakes fail
+
+    // A gift for every joined room at this interval (0 stops), for the demo.
+    void setDemoInterval(int intervalMs);
+
+    // What the server saw.
+    int connectionCount() const; // open connections, joined or not
+    int joinedCount(const QString &roomId) const;
+    QStringList joinedRooms() const; // sorted, each once
+    QStringList joinFrames() const; // every accepted join frame, in order
+    QStringList rejectedFrames() const; // first frames that were not a join frame
+    QStringList received(const QString &roomId) const; // texts after the join
+    int refusedCount() const { return m_refused; }
+    void clearRecords();
+
+signals:
+    void joined(const QString &roomId);
+    void left(const QString &roomId);
+    void textReceived(const QString &roomId, const QString &text);
+
+private:
+    void onNewConnection();
+    void onTextMessage(QWebSocket *socket, const QString &text);
+    void onDisconnected(QWebSocket *socket);
+    void pushDemoGift();
+    static QString joinedRoomOf(const QString &frame);
+
+    QWebSocketServer *m_server;
+    QHash<QWebSocket *, QString> m_rooms; // connection to its room, "" until joined
+    QStringList m_joinFrames;
+    QStringList m_rejected;
+    QHash<QString, QStringList> m_received;
+    int m_refuse = 0;
+    int m_refused = 0;
+    QTimer *m_demoTimer;
+    int m_demoSerial = 0;
+};
+
+} // namespace devserver
