@@ -8,12 +8,25 @@ constexpr char kPassword[] = "demo1234";
 constexpr char kAccountId[] = "1";
 
 constexpr char kRoomId[] = "100001"; // the anchor's live room
+constexpr char kRoomCustomId[] = "8888"; // the room's short number, also accepted by the room check
 constexpr char kAnchorUserId[] = "300001"; // the anchor's platform user id
-constexpr char kAnchorPlatformId[] = "400001"; // the anchor's platform id (kugou-style number)
+constexpr char kAnchorPlatformId[] = "400001"; // the anchor's platform id ("rodivodId")
 constexpr char kAnchorNickname[] = "演示主播";
+constexpr int kAnchorRichLevel = 11;
+constexpr char kAnchorStarLevel[] = "5";
+constexpr char kAnchorStarName[] = "五星";
+constexpr char kAnnouncement[] = "欢迎来到演示直播间";
 
 constexpr char kPlatformUserId[] = "300001"; // the signed-in platform user: the anchor
 constexpr char kPlatformToken[] = "demo-platform-token-0001";
-constexpr char kCookie[] = "RodIv=t=demo-platform-token-0001&KugooID=300001";
+// The platform login cookie as the embedded login reports it ("RodIv=" and
+// the cookie's value); its "t" part is the platform token.
+constexpr char kCookie[] = "RodIv=RodIvID=400001&t=demo-platform-token-0001&UserID=300001";
+
+// A viewer of the demo room (the robot's usual mute and kick target).
+constexpr char kViewerUserId[] = "300002";
+constexpr char kViewerPlatformId[] = "400002";
+constexpr char kViewerNickname[] = "路过的观众";
+constexpr char kViewerToken[] = "demo-platform-token-0002";
 
 } // namespace devserver::demo

@@ -1,6 +1,7 @@
 #include "devserver.h"
 
 #include "pksocketserver.h"
+#include "platform.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -25,12 +26,18 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
 }
 
-DevServer::DevServer(QObject *parent) : QObject(parent), m_pkSockets(new PkSocketServer(this))
+DevServer::DevServer(QObject *parent)
+    : QObject(parent),
+      m_pictures(new HttpServer(QStringLiteral("PICTURES"), this)),
+      m_pkSockets(new PkSocketServer(this))
 {
     for (const QString &name : httpSettingNames())
         m_http.insert(name, new HttpServer(name, this));
 
     // Services install their routes here, each on the servers it answers for.
+    m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
+                                     http(QStringLiteral("PLATFORM_SERVICE")),
+                                     http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
 }
 
 DevServer::~DevServer() = default;
@@ -49,6 +56,14 @@ bool DevServer::start(Ports ports, QString *error)
             return false;
         }
     }
+    if (!m_pictures->listen(ports == Ports::Fixed ? kPicturePort : 0)) {
+        if (error)
+            *error = QStringLiteral("PICTURES on port %1: %2")
+                             .arg(kPicturePort)
+                             .arg(m_pictures->errorString());
+        stop();
+        return false;
+    }
     const quint16 pkPort = ports == Ports::Fixed ? kPkSocketPort : 0;
     if (!m_pkSockets->listen(pkPort)) {
         if (error)
@@ -65,6 +80,7 @@ void DevServer::stop()
 {
     for (HttpServer *s : qAsConst(m_http))
         s->close();
+    m_pictures->close();
     m_pkSockets->close();
 }
 

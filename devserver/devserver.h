@@ -16,6 +16,8 @@ constexpr quint16 kRoomSocketPort = 18093;
 constexpr quint16 kPkSocketPort = 18094;
 constexpr quint16 kPicturePort = 18095;
 
+class PlatformStandIn;
+
 // All loopback stand-ins of the remote services in one object. Tests run it
 // in-process on ephemeral ports; tessiva-devserver runs it on the fixed default
 // ports that the program's settings point at.
@@ -41,6 +43,11 @@ public:
     HttpServer *http(const QString &settingName) const;
     QString origin(const QString &settingName) const;
 
+    // The picture host (no setting: its addresses come in the platform's
+    // replies); on kPicturePort in Fixed mode.
+    HttpServer *pictures() const { return m_pictures; }
+
+    PlatformStandIn *platform() const { return m_platform; }
     // The PK room sockets (kPkSocketPort in Fixed mode).
     PkSocketServer *pkSockets() const { return m_pkSockets; }
 
@@ -50,6 +57,8 @@ public:
 private:
     QMap<QString, HttpServer *> m_http;
     QList<QObject *> m_services;
+    HttpServer *m_pictures;
+    PlatformStandIn *m_platform;
     PkSocketServer *m_pkSockets;
 };
 

@@ -15,6 +15,7 @@ void TstVisibility::onlyTheFacadeIsExported_data()
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("facade");
     QTest::newRow("Brennick") << BRENNICK_SO << "Brennick";
+    QTest::newRow("Hollisfer") << HOLLISFER_SO << "Hollisfer";
 }
 
 void TstVisibility::onlyTheFacadeIsExported()

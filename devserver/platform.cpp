@@ -1,0 +1,476 @@
+#include "platform.h"
+
+#include "demodata.h"
+#include "devserver.h"
+#include "textcodec.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtEndian>
+
+namespace devserver {
+
+namespace {
+
+const QByteArray kGbkJson = "application/json; charset=GBK";
+const QByteArray kGbkScript = "application/javascript; charset=GBK";
+
+const QString kRoomInfoPath = QStringLiteral("/VServices/RoomService.RoomService.roomInfo/");
+const QString kGetInfoPath = QStringLiteral("/VServices/RoomService.RoomService.getInfo/");
+const QString kStarInfoPath = QStringLiteral("/VServices/RoomService.RoomService.getStarInfo/");
+const QString kStarTagsPath
+        = QStringLiteral("/VServices/StarTagsService.StarTagsService.getStarUserTagsList/");
+const QString kManagePath = QStringLiteral("/UServices/RoomService/RoomManageService/");
+const QString kControlRooms = QStringLiteral("/_devserver/rooms/");
+
+// Platform result codes.
+constexpr int kOk = 0;
+constexpr int kNotSignedIn = 1101;
+constexpr int kNoSuchRoom = 100035;
+constexpr int kBadArguments = 100001;
+constexpr int kNotLive = 10022;
+
+QJsonObject codeMsg(int code, const QString &msg)
+{
+    return QJsonObject {{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}};
+}
+
+QString lastSegment(const QString &path, const QString &prefix)
+{
+    return path.mid(prefix.size());
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    const QByteArray typed = QByteArray(type, 4) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(typed), crc.data());
+    return out + typed + crc;
+}
+
+quint32 colourOf(const QString &name)
+{
+    const QByteArray h = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5);
+    return (quint32(quint8(h[0])) << 16) | (quint32(quint8(h[1])) << 8) | quint8(h[2]);
+}
+
+} // namespace
+
+QByteArray PlatformStandIn::makePng(int width, int height, quint32 rgb)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8; // bit depth
+    header[9] = 2; // truecolour
+    QByteArray raw;
+    raw.reserve(height * (1 + 3 * width));
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0'); // no filter
+        for (int x = 0; x < width; ++x) {
+            raw.append(char((rgb >> 16) & 0xff));
+            raw.append(char((rgb >> 8) & 0xff));
+            raw.append(char(rgb & 0xff));
+        }
+    }
+    // qCompress puts the length in front of the zlib stream; PNG wants the
+    // stream alone.
+    const QByteArray zlib = qCompress(raw).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib)
+            + pngChunk("IEND", QByteArray());
+}
+
+PlatformStandIn::PlatformStandIn(HttpServer *web, HttpServer *service, HttpServer *scheduler,
+                                 HttpServer *pictures, QObject *parent)
+    : QObject(parent),
+      m_pictures(pictures),
+      m_socketHost(QStringLiteral("127.0.0.1:%1").arg(kRoomSocketPort))
+{
+    seed();
+    installWeb(web);
+    installService(service);
+    installControls(service);
+    installScheduler(scheduler);
+    installPictures(pictures);
+}
+
+void PlatformStandIn::seed()
+{
+    addUser({QString::fromUtf8(demo::kAnchorUserId), QString::fromUtf8(demo::kAnchorPlatformId),
+             QString::fromUtf8(demo::kAnchorNickname), QString::fromUtf8(demo::kPlatformToken),
+             demo::kAnchorRichLevel});
+    addUser({QString::fromUtf8(demo::kViewerUserId), QString::fromUtf8(demo::kViewerPlatformId),
+             QString::fromUtf8(demo::kViewerNickname), QString::fromUtf8(demo::kViewerToken), 3});
+
+    PlatformRoom room;
+    room.roomId = QString::fromUtf8(demo::kRoomId);
+    room.customId = QString::fromUtf8(demo::kRoomCustomId);
+    room.anchorUserId = QString::fromUtf8(demo::kAnchorUserId);
+    room.announcement = QString::fromUtf8(demo::kAnnouncement);
+    room.starLevel = QString::fromUtf8(demo::kAnchorStarLevel);
+    room.starName = QString::fromUtf8(demo::kAnchorStarName);
+    room.live = true;
+    room.coinTotal = 1288000;
+    room.starTags = {{7, QStringLiteral("好声音"), QStringLiteral("#ff6a00")},
+                     {12, QStringLiteral("人气王"), QStringLiteral("#3cb371")}};
+    addRoom(room);
+}
+
+void PlatformStandIn::addUser(const PlatformUser &user)
+{
+    m_users.insert(user.userId, user);
+}
+
+void PlatformStandIn::addRoom(const PlatformRoom &room)
+{
+    m_rooms.insert(room.roomId, room);
+}
+
+void PlatformStandIn::setAnnouncement(const QString &roomId, const QString &text)
+{
+    if (m_rooms.contains(roomId))
+        m_rooms[roomId].announcement = text;
+}
+
+QString PlatformStandIn::announcement(const QString &roomId) const
+{
+    return m_rooms.value(roomId).announcement;
+}
+
+void PlatformStandIn::setLive(const QString &roomId, bool live)
+{
+    if (m_rooms.contains(roomId))
+        m_rooms[roomId].live = live;
+}
+
+void PlatformStandIn::setStarTags(const QString &roomId, const QList<StarTag> &tags)
+{
+    if (m_rooms.contains(roomId))
+        m_rooms[roomId].starTags = tags;
+}
+
+void PlatformStandIn::setSocketHostForRoom(const QString &roomId, const QString &host)
+{
+    m_roomSocketHosts.insert(roomId, host);
+}
+
+bool PlatformStandIn::isSocketToken(const QString &roomId, const QString &token) const
+{
+    for (const SocketGrant &g : m_grants) {
+        if (g.roomId == roomId && g.token == token)
+            return true;
+    }
+    return false;
+}
+
+void PlatformStandIn::addPicture(const QString &path, const QByteArray &bytes)
+{
+    m_pictureFiles.insert(path, bytes);
+}
+
+QString PlatformStandIn::pictureUrl(const QString &path) const
+{
+    return m_pictures->origin() + path;
+}
+
+PlatformUser PlatformStandIn::userOfCookie(const QByteArray &cookieHeader, bool *found) const
+{
+    if (found)
+        *found = false;
+    // "RodIv=<value>", the value being "&"-joined key=value parts; other
+    // cookies may stand beside it, separated by ";".
+    const QString header = tessiva::fromLocal8Bit(cookieHeader);
+    for (const QString &cookie : header.split(QLatin1Char(';'))) {
+        const QString c = cookie.trimmed();
+        if (!c.startsWith(QLatin1String("RodIv=")))
+            continue;
+        for (const QString &part : c.mid(6).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            if (!part.startsWith(QLatin1String("t=")))
+                continue;
+            const QString token = part.mid(2);
+            for (const PlatformUser &u : m_users) {
+                if (!token.isEmpty() && u.token == token) {
+                    if (found)
+                        *found = true;
+                    return u;
+                }
+            }
+        }
+    }
+    return PlatformUser();
+}
+
+HttpResponse PlatformStandIn::reply(const QJsonObject &object, const HttpRequest &request) const
+{
+    const QByteArray json = tessiva::toLocal8Bit(
+            QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    // JSONP when the caller names a callback; plain JSON otherwise.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$.]*$"));
+    const QString callback = request.query.queryItemValue(QStringLiteral("callback"));
+    if (!callback.isEmpty() && name.match(callback).hasMatch())
+        return HttpResponse::text(callback.toLatin1() + '(' + json + ')', kGbkScript);
+    return HttpResponse::text(json, kGbkJson);
+}
+
+const PlatformRoom *PlatformStandIn::findRoom(const QString &idOrCustomId) const
+{
+    if (idOrCustomId.isEmpty())
+        return nullptr;
+    const auto it = m_rooms.constFind(idOrCustomId);
+    if (it != m_rooms.cend())
+        return &it.value();
+    for (const PlatformRoom &r : m_rooms) {
+        if (r.customId == idOrCustomId)
+            return &r;
+    }
+    return nullptr;
+}
+
+QJsonObject PlatformStandIn::roomData(const PlatformRoom &room) const
+{
+    const PlatformUser anchor = m_users.value(room.anchorUserId);
+    return QJsonObject {
+            {QStringLiteral("userId"), anchor.userId},
+            {QStringLiteral("rodivodId"), anchor.rodivodId},
+            {QStringLiteral("nickName"), anchor.nickName},
+            {QStringLiteral("userLogo"),
+             pictureUrl(QStringLiteral("/userlogo/%1.png").arg(anchor.userId))},
+            {QStringLiteral("starLevel"), room.starLevel},
+            {QStringLiteral("starName"), room.starName},
+            {QStringLiteral("starIcon"),
+             pictureUrl(QStringLiteral("/starIcon/%1.png").arg(room.starLevel))},
+            {QStringLiteral("roomId"), room.roomId},
+            {QStringLiteral("customId"), room.customId},
+            {QStringLiteral("status"), room.live ? 1 : 0},
+    };
+}
+
+void PlatformStandIn::installWeb(HttpServer *web)
+{
+    web->route("GET", QStringLiteral("/biz/UserPlat/UserService/UserService/getCurrentUserInfoV2"),
+               [this](const HttpRequest &request) {
+                   bool found = false;
+                   const PlatformUser u = userOfCookie(request.header("cookie"), &found);
+                   if (!found) {
+                       QJsonObject o = codeMsg(kNotSignedIn, QStringLiteral("未登录"));
+                       o.insert(QStringLiteral("data"), QJsonObject());
+                       return reply(o, request);
+                   }
+                   const QJsonObject user {
+                           {QStringLiteral("userId"), u.userId},
+                           {QStringLiteral("rodivodId"), u.rodivodId},
+                           {QStringLiteral("nickName"), u.nickName},
+                           {QStringLiteral("userLogo"),
+                            pictureUrl(QStringLiteral("/userlogo/%1.png").arg(u.userId))},
+                           {QStringLiteral("richLevel"), u.richLevel},
+                           {QStringLiteral("richIcon"),
+                            pictureUrl(QStringLiteral("/richlevel/%1.png").arg(u.richLevel))},
+                   };
+                   QJsonObject o = codeMsg(kOk, QString());
+                   o.insert(QStringLiteral("data"),
+                            QJsonObject {{QStringLiteral("fxUserInfo"), user}});
+                   return reply(o, request);
+               });
+}
+
+void PlatformStandIn::installService(HttpServer *service)
+{
+    // Room and anchor information (room check, anchor step, PK batch, seats).
+    service->routePrefix("GET", kRoomInfoPath, [this](const HttpRequest &request) {
+        const PlatformRoom *room = findRoom(lastSegment(request.path, kRoomInfoPath));
+        if (!room) {
+            QJsonObject o = codeMsg(kNoSuchRoom, QStringLiteral("直播间不存在"));
+            o.insert(QStringLiteral("data"), QJsonObject());
+            return reply(o, request);
+        }
+        QJsonObject o = codeMsg(kOk, QString());
+        o.insert(QStringLiteral("data"), roomData(*room));
+        return reply(o, request);
+    });
+
+    // The room with its public announcement (binding check).
+    service->routePrefix("GET", kGetInfoPath, [this](const HttpRequest &request) {
+        const PlatformRoom *room = findRoom(lastSegment(request.path, kGetInfoPath));
+        if (!room) {
+            QJsonObject o = codeMsg(kNoSuchRoom, QStringLiteral("直播间不存在"));
+            o.insert(QStringLiteral("data"), QJsonObject());
+            return reply(o, request);
+        }
+        QJsonObject data = roomData(*room);
+        data.insert(QStringLiteral("publicMesg"), room->announcement);
+        QJsonObject o = codeMsg(kOk, QString());
+        o.insert(QStringLiteral("data"), data);
+        return reply(o, request);
+    });
+
+    // Star tags of an anchor, by platform id.
+    service->routePrefix("GET", kStarTagsPath, [this](const HttpRequest &request) {
+        const QString rodivodId = lastSegment(request.path, kStarTagsPath);
+        QJsonArray tags;
+        for (const PlatformRoom &room : qAsConst(m_rooms)) {
+            const PlatformUser anchor = m_users.value(room.anchorUserId);
+            if (rodivodId.isEmpty() || anchor.rodivodId != rodivodId)
+                continue;
+            for (const StarTag &t : room.starTags)
+                tags.append(QJsonObject {{QStringLiteral("rodivodId"), rodivodId},
+                                         {QStringLiteral("tagsId"), t.tagsId},
+                                         {QStringLiteral("tagsName"), t.tagsName},
+                                         {QStringLiteral("tagsColor"), t.tagsColor}});
+        }
+        QJsonObject o = codeMsg(kOk, QString());
+        o.insert(QStringLiteral("data"), tags);
+        return reply(o, request);
+    });
+
+    // Live check: code 10022 while the anchor is not live.
+    service->route("GET", QStringLiteral("/miclink/isRoomLinkMic.jsonp"),
+                   [this](const HttpRequest &request) {
+                       const PlatformRoom *room
+                               = findRoom(request.query.queryItemValue(QStringLiteral("roomId")));
+                       if (!room || !room->live)
+                           return reply(codeMsg(kNotLive, QStringLiteral("主播未开播")), request);
+                       QJsonObject o = codeMsg(kOk, QString());
+                       o.insert(QStringLiteral("data"),
+                                QJsonObject {{QStringLiteral("isLinkMic"), 0},
+                                             {QStringLiteral("roomId"), room->roomId}});
+                       return reply(o, request);
+                   });
+
+    // Star information of a user (JSONP, always wrapped).
+    service->routePrefix("GET", kStarInfoPath, [this](const HttpRequest &request) {
+        const QString userId = lastSegment(request.path, kStarInfoPath);
+        qint64 coins = 0;
+        for (const PlatformRoom &room : qAsConst(m_rooms)) {
+            if (room.anchorUserId == userId)
+                coins = room.coinTotal;
+        }
+        QJsonObject o = codeMsg(kOk, QString());
+        o.insert(QStringLiteral("data"), QJsonObject {{QStringLiteral("coinTotal"), coins}});
+        HttpRequest wrapped = request;
+        if (!wrapped.query.hasQueryItem(QStringLiteral("callback")))
+            wrapped.query.addQueryItem(QStringLiteral("callback"), QStringLiteral("jsonpcallback"));
+        return reply(o, wrapped);
+    });
+
+    service->route("GET", kManagePath + QStringLiteral("banChat"),
+                   [this](const HttpRequest &request) {
+                       return roomManage(QStringLiteral("banChat"), request);
+                   });
+    service->route("GET", kManagePath + QStringLiteral("kickOut"),
+                   [this](const HttpRequest &request) {
+                       return roomManage(QStringLiteral("kickOut"), request);
+                   });
+}
+
+HttpResponse PlatformStandIn::roomManage(const QString &action, const HttpRequest &request)
+{
+    RoomManageRequest r;
+    r.action = action;
+    r.argsText = request.query.queryItemValue(QStringLiteral("args"), QUrl::FullyDecoded);
+    r.cookie = QString::fromLatin1(request.header("cookie"));
+    r.stamp = request.query.queryItemValue(QStringLiteral("_"));
+    bool signedIn = false;
+    r.byUserId = userOfCookie(request.header("cookie"), &signedIn).userId;
+
+    const QJsonDocument doc = QJsonDocument::fromJson(r.argsText.toUtf8());
+    const QJsonArray args = doc.array();
+    if (doc.isArray() && args.size() == 5) {
+        r.wellFormed = true;
+        r.operatorUserId = args.at(0).toString();
+        r.targetUserId = args.at(1).toString();
+        r.roomId = args.at(2).toString();
+        r.seconds = args.at(3).toInt();
+        r.nickname = args.at(4).toString();
+    }
+    m_manage.append(r);
+
+    if (!r.wellFormed)
+        return reply(codeMsg(kBadArguments, QStringLiteral("参数错误")), request);
+    if (!signedIn)
+        return reply(codeMsg(kNotSignedIn, QStringLiteral("未登录")), request);
+    return reply(codeMsg(kOk, QStringLiteral("success")), request);
+}
+
+void PlatformStandIn::installControls(HttpServer *service)
+{
+    service->routePrefix("PUT", kControlRooms, [this](const HttpRequest &request) {
+        const QStringList parts = lastSegment(request.path, kControlRooms).split(QLatin1Char('/'));
+        if (parts.size() != 2 || !m_rooms.contains(parts.at(0)))
+            return HttpResponse::error(404);
+        if (parts.at(1) == QLatin1String("announcement")) {
+            setAnnouncement(parts.at(0), QString::fromUtf8(request.body));
+            return HttpResponse::text("ok\n");
+        }
+        if (parts.at(1) == QLatin1String("live")) {
+            setLive(parts.at(0), request.body.trimmed() == "1");
+            return HttpResponse::text("ok\n");
+        }
+        return HttpResponse::error(404);
+    });
+}
+
+void PlatformStandIn::installScheduler(HttpServer *scheduler)
+{
+    scheduler->route("GET", QStringLiteral("/socket_scheduler/pc/v2/address.jsonp"),
+                     [this](const HttpRequest &request) {
+                         const QString roomId = request.query.queryItemValue(QStringLiteral("rid"));
+                         if (roomId.isEmpty()) {
+                             QJsonObject o = codeMsg(kNoSuchRoom, QStringLiteral("直播间不存在"));
+                             o.insert(QStringLiteral("data"), QJsonObject());
+                             return reply(o, request);
+                         }
+                         SocketGrant grant;
+                         grant.roomId = roomId;
+                         grant.host = m_roomSocketHosts.value(roomId, m_socketHost);
+                         grant.userId = userOfCookie(request.header("cookie")).userId;
+                         grant.token = QStringLiteral("%1%2")
+                                               .arg(++m_tokenSerial, 4, 10, QLatin1Char('0'))
+                                               .arg(QRandomGenerator::global()->generate64(), 16,
+                                                    16, QLatin1Char('0'));
+                         m_grants.append(grant);
+
+                         const QJsonObject data {
+                                 {QStringLiteral("addrs"),
+                                  QJsonArray {QJsonObject {{QStringLiteral("host"), grant.host}}}},
+                                 {QStringLiteral("soctoken"), grant.token},
+                                 {QStringLiteral("roomId"), roomId},
+                         };
+                         QJsonObject o = codeMsg(kOk, QString());
+                         o.insert(QStringLiteral("data"), data);
+                         return reply(o, request);
+                     });
+}
+
+void PlatformStandIn::installPictures(HttpServer *pictures)
+{
+    pictures->routePrefix("GET", QStringLiteral("/"), [this](const HttpRequest &request) {
+        const auto it = m_pictureFiles.constFind(request.path);
+        if (it != m_pictureFiles.cend())
+            return HttpResponse::text(it.value(), "image/png");
+        // Generated pictures for the platform's three picture kinds.
+        static const QRegularExpression known(
+                QStringLiteral("^/(userlogo|richlevel|starIcon)/[0-9]{1,12}\\.png$"));
+        if (!known.match(request.path).hasMatch())
+            return HttpResponse::error(404);
+        const int size = request.path.startsWith(QLatin1String("/userlogo/")) ? 64 : 24;
+        return HttpResponse::text(makePng(size, size, colourOf(request.path)), "image/png");
+    });
+}
+
+} // namespace devserver

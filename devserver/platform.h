@@ -1,0 +1,139 @@
+#pragma once
+
+#include "httpserver.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+namespace devserver {
+
+struct PlatformUser
+{
+    QString userId; // platform user id
+    QString rodivodId; // platform id
+    QString nickName;
+    QString token; // the "t" part of the user's login cookie
+    int richLevel = 0;
+};
+
+struct StarTag
+{
+    int tagsId = 0;
+    QString tagsName;
+    QString tagsColor;
+};
+
+struct PlatformRoom
+{
+    QString roomId;
+    QString customId; // short number; the room check accepts it too
+    QString anchorUserId;
+    QString announcement; // "publicMesg"
+    QString starLevel;
+    QString starName;
+    bool live = true;
+    qint64 coinTotal = 0;
+    QList<StarTag> starTags;
+};
+
+// A mute ("banChat") or kick ("kickOut") as the platform received it.
+struct RoomManageRequest
+{
+    QString action; // "banChat" or "kickOut"
+    QString argsText; // the decoded "args" value
+    bool wellFormed = false; // args is a JSON array of five items
+    QString operatorUserId;
+    QString targetUserId;
+    QString roomId;
+    int seconds = 0;
+    QString nickname;
+    QString cookie; // raw Cookie header
+    QString stamp; // the "_" value
+    QString byUserId; // the user of the cookie, empty when unknown
+};
+
+// A socket token handed out by the scheduler.
+struct SocketGrant
+{
+    QString roomId;
+    QString token;
+    QString host;
+    QString userId; // the user of the cookie, empty when unknown
+};
+
+// The live platform's web host (current user), service host (rooms, anchors,
+// star tags, live check, star information, mute and kick), socket scheduler
+// (room socket address and token) and picture host. Replies are local 8-bit
+// (GBK) texts, as the platform sends them.
+//
+// Test and run-script controls on the service host:
+//   PUT /_devserver/rooms/<room id>/announcement   body: the new text (UTF-8)
+//   PUT /_devserver/rooms/<room id>/live           body: "1" or "0"
+class PlatformStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    PlatformStandIn(HttpServer *web, HttpServer *service, HttpServer *scheduler,
+                    HttpServer *pictures, QObject *parent = nullptr);
+
+    // Seeded with the demo anchor, a viewer and the demo room.
+    void addUser(const PlatformUser &user);
+    void addRoom(const PlatformRoom &room);
+    bool hasRoom(const QString &roomId) const { return m_rooms.contains(roomId); }
+    PlatformRoom room(const QString &roomId) const { return m_rooms.value(roomId); }
+    PlatformUser user(const QString &userId) const { return m_users.value(userId); }
+
+    void setAnnouncement(const QString &roomId, const QString &text);
+    QString announcement(const QString &roomId) const;
+    void setLive(const QString &roomId, bool live);
+    void setStarTags(const QString &roomId, const QList<StarTag> &tags);
+
+    // The socket address handed out: "host:port", by default the room socket
+    // stand-in's fixed port. A room may get an address of its own.
+    void setSocketHost(const QString &host) { m_socketHost = host; }
+    QString socketHost() const { return m_socketHost; }
+    void setSocketHostForRoom(const QString &roomId, const QString &host);
+    QList<SocketGrant> socketGrants() const { return m_grants; }
+    bool isSocketToken(const QString &roomId, const QString &token) const;
+
+    QList<RoomManageRequest> roomManageRequests() const { return m_manage; }
+    void clearRoomManageRequests() { m_manage.clear(); }
+
+    // Pictures on the picture host: path ("/userlogo/300001.png") -> bytes.
+    void addPicture(const QString &path, const QByteArray &bytes);
+    QString pictureUrl(const QString &path) const;
+
+    // The user a Cookie header signs in, by the token of its "t" part.
+    PlatformUser userOfCookie(const QByteArray &cookieHeader, bool *found = nullptr) const;
+
+    // A small solid-colour PNG picture.
+    static QByteArray makePng(int width, int height, quint32 rgb);
+
+private:
+    HttpResponse reply(const QJsonObject &object, const HttpRequest &request) const;
+    QJsonObject roomData(const PlatformRoom &room) const;
+    const PlatformRoom *findRoom(const QString &idOrCustomId) const;
+    void installWeb(HttpServer *web);
+    void installService(HttpServer *service);
+    void installScheduler(HttpServer *scheduler);
+    void installPictures(HttpServer *pictures);
+    void installControls(HttpServer *service);
+    HttpResponse roomManage(const QString &action, const HttpRequest &request);
+    void seed();
+
+    HttpServer *m_pictures;
+    QMap<QString, PlatformUser> m_users; // by user id
+    QMap<QString, PlatformRoom> m_rooms; // by room id
+    QString m_socketHost;
+    QHash<QString, QString> m_roomSocketHosts;
+    QList<SocketGrant> m_grants;
+    QList<RoomManageRequest> m_manage;
+    QHash<QString, QByteArray> m_pictureFiles;
+    quint64 m_tokenSerial = 0;
+};
+
+} // namespace devserver

@@ -1,0 +1,239 @@
+#include "qrodivodclass.h"
+
+#include "settings.h"
+#include "textcodec.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace hollisfer {
+
+namespace {
+
+constexpr char kFlagProperty[] = "hollisferFlag";
+constexpr char kSerialProperty[] = "hollisferSerial";
+
+// Mute and kick last this many seconds.
+constexpr int kRoomManageSeconds = 300;
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+const char QRodIvodClass::kErrorResult[] = "_error_result_";
+
+QRodIvodClass *QRodIvodClass::instance()
+{
+    static QRodIvodClass *const client = new QRodIvodClass();
+    return client;
+}
+
+QRodIvodClass::QRodIvodClass(QObject *parent)
+    : QObject(parent),
+      m_pManager(new QNetworkAccessManager(this)),
+      m_currentFlag(RodIvodIdle),
+      m_nextSerial(0)
+{ }
+
+QString QRodIvodClass::GetWebResultByFlag(int flag) const
+{
+    const auto it = m_results.constFind(flag);
+    if (it == m_results.cend())
+        return QString::fromLatin1(kErrorResult);
+    return it.value();
+}
+
+void QRodIvodClass::setWebResultByFlagNull(int flag)
+{
+    m_results.insert(flag, QString());
+}
+
+void QRodIvodClass::get_info_from_url(const QString &cookie)
+{
+    m_cookie = cookie;
+    startFlagRequest(RodIvodCurrentUser,
+                     tessiva::Settings::platformWeb()
+                             + QStringLiteral("/biz/UserPlat/UserService/UserService/"
+                                              "getCurrentUserInfoV2"),
+                     true);
+}
+
+void QRodIvodClass::check_room_id_exist(const QString &roomId)
+{
+    startFlagRequest(RodIvodRoomCheck,
+                     tessiva::Settings::platformService()
+                             + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
+                             + encoded(roomId),
+                     false);
+}
+
+void QRodIvodClass::GetSocketInfo(const QString &roomId)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    startFlagRequest(RodIvodSocketAddress,
+                     tessiva::Settings::socketScheduler()
+                             + QStringLiteral("/socket_scheduler/pc/v2/address.jsonp?_p=0&_v=7.0.0"
+                                              "&pv=20171111&rid=%1&cid=100&at=101&_=%2")
+                                       .arg(encoded(roomId))
+                                       .arg(quint64(qMax<qint64>(now, 0))),
+                     true);
+}
+
+void QRodIvodClass::setAnchorInfo(const QString &roomId)
+{
+    startFlagRequest(RodIvodAnchorInfo,
+                     tessiva::Settings::platformService()
+                             + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
+                             + encoded(roomId),
+                     false);
+}
+
+void QRodIvodClass::SetAnchor_StarsTag()
+{
+    startFlagRequest(
+            RodIvodStarTags,
+            tessiva::Settings::platformService()
+                    + QStringLiteral(
+                            "/VServices/StarTagsService.StarTagsService.getStarUserTagsList/")
+                    + encoded(m_rodivodId),
+            false);
+}
+
+void QRodIvodClass::send_bind_room_request(const QString &roomId)
+{
+    startFlagRequest(RodIvodBindRoom,
+                     tessiva::Settings::platformService()
+                             + QStringLiteral("/VServices/RoomService.RoomService.getInfo/")
+                             + encoded(roomId),
+                     false);
+}
+
+void QRodIvodClass::isRoomLinkMic_request(const QString &roomId)
+{
+    startFlagRequest(RodIvodLinkMic,
+                     tessiva::Settings::platformService()
+                             + QStringLiteral("/miclink/isRoomLinkMic.jsonp?roomId=")
+                             + encoded(roomId),
+                     false);
+}
+
+void QRodIvodClass::banChat_user(const QString &a, const QString &b, const QString &c)
+{
+    Q_UNUSED(a)
+    sendRoomManage(QStringLiteral("/UServices/RoomService/RoomManageService/banChat"), b, c);
+}
+
+void QRodIvodClass::kickoff_user(const QString &a, const QString &b, const QString &c)
+{
+    Q_UNUSED(a)
+    sendRoomManage(QStringLiteral("/UServices/RoomService/RoomManageService/kickOut"), b, c);
+}
+
+QByteArray QRodIvodClass::roomManageArgs(const QString &targetId, const QString &nickname) const
+{
+    const QJsonArray args {m_userId, targetId, m_roomId, kRoomManageSeconds, nickname};
+    return QJsonDocument(args).toJson(QJsonDocument::Compact);
+}
+
+void QRodIvodClass::sendRoomManage(const QString &path, const QString &targetId,
+                                   const QString &nickname)
+{
+    // The platform takes the millisecond clock cut to a signed 32-bit number.
+    const qint32 stamp = qint32(quint32(quint64(QDateTime::currentMSecsSinceEpoch())));
+    QUrl url(tessiva::Settings::platformService() + path, QUrl::TolerantMode);
+    const QByteArray query = "args="
+            + QUrl::toPercentEncoding(QString::fromUtf8(roomManageArgs(targetId, nickname)))
+            + "&_=" + QByteArray::number(stamp);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    QNetworkReply *reply = get(url, true);
+    // No flag: the reply is read and dropped.
+    connect(reply, &QNetworkReply::finished, this, &QRodIvodClass::SlotFinished);
+}
+
+QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    if (withCookie) {
+        // A cookie never carries line breaks; dropping them keeps it one header.
+        QString cookie = m_cookie;
+        cookie.remove(QLatin1Char('\r'));
+        cookie.remove(QLatin1Char('\n'));
+        QByteArray value = tessiva::toLocal8Bit(cookie);
+        if (value.isNull())
+            value = QByteArray(""); // sent, with an empty value
+        request.setRawHeader("Cookie", value);
+    }
+    return m_pManager->get(request);
+}
+
+void QRodIvodClass::startFlagRequest(int flag, const QString &url, bool withCookie)
+{
+    m_currentFlag = flag;
+    m_results.insert(flag, QString());
+    const quint64 serial = ++m_nextSerial;
+    m_latestRequest.insert(flag, serial);
+
+    QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode), withCookie);
+    reply->setProperty(kFlagProperty, flag);
+    reply->setProperty(kSerialProperty, serial);
+    connect(reply, &QNetworkReply::finished, this, &QRodIvodClass::SlotFinished);
+}
+
+void QRodIvodClass::SlotFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply) {
+        m_currentFlag = RodIvodIdle;
+        return;
+    }
+    reply->deleteLater();
+
+    const QVariant flagValue = reply->property(kFlagProperty);
+    if (!flagValue.isValid())
+        return; // room management: nothing to file
+    const int flag = flagValue.toInt();
+    if (m_latestRequest.value(flag) != reply->property(kSerialProperty).toULongLong())
+        return; // a later request of this flag is under way; its reply counts
+
+    QString text;
+    if (reply->error() != QNetworkReply::NoError) {
+        text = reply->errorString();
+    } else {
+        text = tessiva::fromLocal8Bit(reply->readAll());
+        if (flag == RodIvodAnchorInfo)
+            readAnchorIds(text);
+    }
+    m_results.insert(flag, text);
+    m_latestRequest.remove(flag);
+    if (m_currentFlag == flag)
+        m_currentFlag = RodIvodIdle;
+}
+
+void QRodIvodClass::readAnchorIds(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || doc.isNull() || !doc.isObject())
+        return;
+    const QJsonObject object = doc.object();
+    if (!object.contains(QStringLiteral("data")))
+        return;
+    const QJsonObject data = object.value(QStringLiteral("data")).toObject();
+    if (!data.contains(QStringLiteral("userId")))
+        return;
+    m_userId = data.value(QStringLiteral("userId")).toString();
+    m_rodivodId = data.value(QStringLiteral("rodivodId")).toString();
+    m_roomId = data.value(QStringLiteral("roomId")).toString();
+}
+
+} // namespace hollisfer
