@@ -107,6 +107,12 @@ QList<kv_rodivod::KV_PK_GiftModel> QtPkDataManager::takeGiftList()
     return taken;
 }
 
+QList<QString> QtPkDataManager::pendingMessages()
+{
+    QMutexLocker lock(&m_rawMutex);
+    return m_rawMessages;
+}
+
 bool QtPkDataManager::parseGift(const QString &text, kv_rodivod::KV_PK_GiftModel *record)
 {
     QJsonParseError error;

@@ -28,6 +28,8 @@ public:
 
     void addSocketMessage(const QString &text);
     QList<kv_rodivod::KV_PK_GiftModel> takeGiftList();
+    // Texts handed in and not yet parsed, in arrival order.
+    QList<QString> pendingMessages();
 
     // The record a single text gives, without the seen-key check; false when
     // the text is not a gift message. The key is filled in as well.
