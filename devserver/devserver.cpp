@@ -1,5 +1,6 @@
 #include "devserver.h"
 
+#include "demodata.h"
 #include "pksocketserver.h"
 #include "platform.h"
 #include "settings.h"
@@ -73,6 +74,8 @@ bool DevServer::start(Ports ports, QString *error)
         stop();
         return false;
     }
+    for (const char *roomId : demo::kPkRoomIds)
+        m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->hostPort());
     return true;
 }
 

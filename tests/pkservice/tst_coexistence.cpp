@@ -1,4 +1,5 @@
 #include "brennick.h"
+#include "demodata.h"
 #include "devserver.h"
 #include "pksocketserver.h"
 #include "platform.h"
@@ -47,7 +48,6 @@ void TstCoexistence::initTestCase()
 {
     QVERIFY(m_server.start());
     m_server.applyToEnvironment();
-    m_server.platform()->setSocketHost(m_server.pkSockets()->hostPort());
 }
 
 void TstCoexistence::neitherExportsItsSocketClient()
@@ -91,18 +91,20 @@ void TstCoexistence::bothLibrariesInOneProcess()
     QVERIFY(maps.contains("libBrennick.so"));
     QVERIFY(maps.contains("libVantrell.so"));
 
-    // The PK socket works with the room socket's library loaded.
+    // The PK socket works with the room socket's library loaded. The demo PK
+    // rooms get the PK socket stand-in's address from the scheduler.
     devserver::PkSocketServer *pk = m_server.pkSockets();
-    Vantrell::getInstance()->createRodIvodClient(PkGroupMap {{1, {"100001", "100002"}}});
-    QTRY_COMPARE(pk->joinedRooms(), (QStringList {"100001", "100002"}));
+    const QStringList rooms {devserver::demo::kPkRoomIds[0], devserver::demo::kPkRoomIds[1]};
+    Vantrell::getInstance()->createRodIvodClient(PkGroupMap {{1, rooms}});
+    QTRY_COMPARE(pk->joinedRooms(), rooms);
     devserver::PkGift gift;
     gift.msgId = "c";
     gift.senderName = "s";
     gift.pvalue = 9;
-    pk->pushGift("100002", gift);
+    pk->pushGift(rooms.at(1), gift);
     QList<kv_rodivod::KV_PK_GiftModel> gifts;
     QTRY_VERIFY(!(gifts += Vantrell::getInstance()->GetRodIvodCmdData()).isEmpty());
-    QCOMPARE(gifts.first().roomid, QStringLiteral("100002"));
+    QCOMPARE(gifts.first().roomid, rooms.at(1));
     Vantrell::getInstance()->stopRodIvodClient(1);
     QTRY_COMPARE(pk->connectionCount(), 0);
 }
