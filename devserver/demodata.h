@@ -31,6 +31,6 @@ constexpr char kViewerToken[] = "demo-platform-token-0002";
 
 // Live rooms of other anchors that the demo anchor meets in PKs; the socket
 // scheduler sends their sockets to the PK room socket stand-in.
-constexpr const char *kPkRoomIds[] = {"100002", "100003"};
+constexpr const char *kPkRoomIds[] = {"100101", "100102"};
 
 } // namespace devserver::demo

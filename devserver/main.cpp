@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "devserver.h"
 #include "pksocketserver.h"
+#include "platform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +18,16 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
             QStringLiteral("Local stand-ins of Tessiva's remote services"));
     parser.addHelpOption();
+    const QCommandLineOption announcement(
+            QStringLiteral("announcement"),
+            QStringLiteral("Public announcement of the demo room (for the room binding code)."),
+            QStringLiteral("text"));
+    const QCommandLineOption socketHost(
+            QStringLiteral("socket-host"),
+            QStringLiteral("Room socket address that the socket scheduler hands out."),
+            QStringLiteral("host:port"));
+    parser.addOption(announcement);
+    parser.addOption(socketHost);
     parser.process(app);
 
     devserver::DevServer server;
@@ -26,6 +37,12 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    const QString demoRoom = QString::fromUtf8(devserver::demo::kRoomId);
+    if (parser.isSet(announcement))
+        server.platform()->setAnnouncement(demoRoom, parser.value(announcement));
+    if (parser.isSet(socketHost))
+        server.platform()->setSocketHost(parser.value(socketHost));
+
     // Joined PK rooms see a gift now and then.
     constexpr int kPkDemoGiftMs = 2500;
     server.pkSockets()->setDemoInterval(kPkDemoGiftMs);
@@ -33,10 +50,12 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
+    out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
     out << "PK_SOCKETS\tws://" << server.pkSockets()->hostPort() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << '\n';
-    out << "demo room\t" << devserver::demo::kRoomId << '\n';
+    out << "demo room\t" << devserver::demo::kRoomId
+        << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
     out.flush();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "settings.h"
 #include "sharedtables.h"
+#include "textcodec.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,23 @@ namespace {
 constexpr char kSlotProperty[] = "hollisferSlot";
 constexpr char kGenerationProperty[] = "hollisferGeneration";
 constexpr char kPathProperty[] = "hollisferPath";
+
+// Whether a reply says that its body is GBK (or one of its relatives).
+bool declaresGbk(const QNetworkReply *reply)
+{
+    const QByteArray type = reply->rawHeader("Content-Type").toLower();
+    const int at = type.indexOf("charset=");
+    if (at < 0)
+        return false;
+    QByteArray charset = type.mid(at + 8);
+    const int end = charset.indexOf(';');
+    if (end >= 0)
+        charset.truncate(end);
+    charset = charset.trimmed();
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+        charset = charset.mid(1, charset.size() - 2);
+    return charset == "gbk" || charset == "gb2312" || charset == "gb18030";
+}
 
 } // namespace
 
@@ -219,8 +237,10 @@ void QAssistHelperClass::SlotAnchorImgAndExperienceFinished()
         const int zero = body.indexOf('\0');
         if (zero >= 0)
             body.truncate(zero);
+        const QString text
+                = declaresGbk(reply) ? tessiva::fromLocal8Bit(body) : QString::fromUtf8(body);
         QMutexLocker locker(&m_batchMutex);
-        m_batchResults.append(QString::fromUtf8(body));
+        m_batchResults.append(text);
     }
     reply->close();
 

@@ -21,6 +21,10 @@ namespace hollisfer {
 // leaves its slot empty and the queue goes on with the next one. A slot gets a
 // path only for a file that is on disk (found there or written); files are
 // written through a temporary file and renamed into place.
+//
+// The batch fetches the room information of each id in turn and collects the
+// bodies (UTF-8, or GBK when the reply declares it), then the end marker; a
+// new batch replaces the one running.
 class QAssistHelperClass : public QObject
 {
     Q_OBJECT
