@@ -1,5 +1,6 @@
 #include "devserver.h"
 
+#include "roomsocketserver.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -30,6 +31,7 @@ DevServer::DevServer(QObject *parent) : QObject(parent)
         m_http.insert(name, new HttpServer(name, this));
 
     // Services install their routes here, each on the servers it answers for.
+    m_roomSocket = new RoomSocketServer(this);
 }
 
 DevServer::~DevServer() = default;
@@ -48,6 +50,15 @@ bool DevServer::start(Ports ports, QString *error)
             return false;
         }
     }
+    const quint16 roomPort = ports == Ports::Fixed ? kRoomSocketPort : 0;
+    if (!m_roomSocket->listen(roomPort)) {
+        if (error)
+            *error = QStringLiteral("room socket on port %1: %2")
+                             .arg(roomPort)
+                             .arg(m_roomSocket->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -55,6 +66,7 @@ void DevServer::stop()
 {
     for (HttpServer *s : qAsConst(m_http))
         s->close();
+    m_roomSocket->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

@@ -8,6 +8,8 @@
 
 namespace devserver {
 
+class RoomSocketServer;
+
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
 constexpr quint16 kRoomSocketPort = 18093;
@@ -39,12 +41,17 @@ public:
     HttpServer *http(const QString &settingName) const;
     QString origin(const QString &settingName) const;
 
+    // The platform's live-room socket (websocket); its address() is what the
+    // socket scheduler hands out.
+    RoomSocketServer *roomSocket() const { return m_roomSocket; }
+
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
 
 private:
     QMap<QString, HttpServer *> m_http;
     QList<QObject *> m_services;
+    RoomSocketServer *m_roomSocket;
 };
 
 } // namespace devserver

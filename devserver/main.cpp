@@ -2,6 +2,7 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "roomsocketserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
+    out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << '\n';
     out << "demo room\t" << devserver::demo::kRoomId << '\n';

@@ -1,0 +1,414 @@
+#include "qcmddatamanager.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace kv_rodivod;
+
+namespace brennick {
+
+namespace {
+
+constexpr int kCmdEnter = 201;
+constexpr int kCmdAdmin = 321;
+constexpr int kCmdLevelUp = 332;
+constexpr int kCmdMedal = 333;
+constexpr int kCmdChat = 501;
+constexpr int kCmdGift = 601;
+constexpr int kCmdSong = 1901;
+constexpr int kCmdSeat = 300103;
+constexpr int kSongActionId = 1805;
+
+const QString kJoin = QStringLiteral("@#&");
+const QString kNickMark = QStringLiteral("%nick");
+
+// A JSON number with a whole value in the signed 32-bit range; anything else
+// reads as 0.
+int readInt(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max())
+        || d != std::floor(d))
+        return 0;
+    return int(d);
+}
+
+// A JSON string; anything else reads as the empty text.
+QString readText(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString(QLatin1String(""));
+}
+
+QJsonObject readObject(const QJsonValue &value)
+{
+    return value.toObject(); // an empty object for anything but an object
+}
+
+QString decimal(int value)
+{
+    return QString::number(value);
+}
+
+// A gift id sent as a number is taken in decimal; one sent as a string is
+// taken as it is; a numeric 0 or a missing id gives the empty text.
+QString readGiftId(const QJsonObject &object)
+{
+    const QJsonValue value = object.value(QLatin1String("giftid"));
+    const int number = readInt(value);
+    return number != 0 ? decimal(number) : readText(value);
+}
+
+QString withoutNickMark(QString text)
+{
+    return text.remove(kNickMark, Qt::CaseSensitive);
+}
+
+bool hasSongLevel(const QString &level)
+{
+    return level.contains(QLatin1Char('s'), Qt::CaseInsensitive);
+}
+
+KV_RoomIn_Model readEnter(const QJsonObject &message)
+{
+    const QJsonObject content = readObject(message.value(QLatin1String("content")));
+    const QJsonObject inner = readObject(content.value(QLatin1String("content")));
+
+    int time = readInt(message.value(QLatin1String("time")));
+    int senderId = readInt(message.value(QLatin1String("senderid")));
+    const int roomId = readInt(message.value(QLatin1String("roomid")));
+    QString nickname = readText(content.value(QLatin1String("nickname")));
+    int richLevel = readInt(content.value(QLatin1String("richlevel")));
+    QString welcome = withoutNickMark(readText(content.value(QLatin1String("wellcomes"))));
+
+    if (senderId == 0)
+        senderId = readInt(content.value(QLatin1String("senderid")));
+    if (nickname.isEmpty()) {
+        time = readInt(content.value(QLatin1String("time")));
+        nickname = readText(inner.value(QLatin1String("nickname")));
+        richLevel = readInt(inner.value(QLatin1String("richlevel")));
+        welcome = withoutNickMark(readText(inner.value(QLatin1String("wellcomes"))));
+        if (senderId == 0)
+            senderId = readInt(inner.value(QLatin1String("senderid")));
+    }
+    if (senderId == 0)
+        senderId = readInt(inner.value(QLatin1String("senderid")));
+
+    KV_RoomIn_Model record;
+    record.senderid = decimal(senderId);
+    record.nickname = nickname;
+    record.richlevel = decimal(richLevel);
+    record.time = decimal(time);
+    record.wellcomes = welcome;
+    record.roomid = decimal(roomId);
+    return record;
+}
+
+KV_Gift_Model readGift(const QJsonObject &message)
+{
+    const QJsonObject content = readObject(message.value(QLatin1String("content")));
+
+    int value = readInt(message.value(QLatin1String("pvalue")));
+    if (value == 0)
+        value = readInt(message.value(QLatin1String("price")));
+    int time = readInt(message.value(QLatin1String("time")));
+
+    const int roomId = readInt(content.value(QLatin1String("roomid")));
+    int receiverKgId = readInt(content.value(QLatin1String("receiverkgid")));
+    int senderId = readInt(content.value(QLatin1String("senderid")));
+    int senderKgId = readInt(content.value(QLatin1String("senderkgid")));
+    int richLevel = readInt(content.value(QLatin1String("senderrichlevel")));
+    int num = readInt(content.value(QLatin1String("num")));
+    QString giftName = readText(content.value(QLatin1String("giftname")));
+    QString image = readText(content.value(QLatin1String("image")));
+    QString senderName = readText(content.value(QLatin1String("sendername")));
+    QString userLogo = readText(content.value(QLatin1String("userLogo")));
+    QString giftId = readGiftId(content);
+
+    if (senderName.isEmpty() && image.isEmpty()) {
+        // The data sits one level deeper.
+        const QJsonObject inner = readObject(content.value(QLatin1String("content")));
+        value = readInt(content.value(QLatin1String("pvalue")));
+        if (value == 0)
+            value = readInt(content.value(QLatin1String("price")));
+        time = readInt(content.value(QLatin1String("time")));
+        if (value == 0)
+            value = readInt(inner.value(QLatin1String("price")));
+        receiverKgId = readInt(inner.value(QLatin1String("receiverkgid")));
+        senderName = readText(inner.value(QLatin1String("sendername")));
+        senderId = readInt(inner.value(QLatin1String("senderid")));
+        senderKgId = readInt(inner.value(QLatin1String("senderkgid")));
+        richLevel = readInt(inner.value(QLatin1String("senderrichlevel")));
+        giftName = readText(inner.value(QLatin1String("giftname")));
+        num = readInt(inner.value(QLatin1String("num")));
+        giftId = readGiftId(inner);
+        image = readText(inner.value(QLatin1String("image")));
+        userLogo = readText(inner.value(QLatin1String("userLogo")));
+    }
+
+    KV_Gift_Model record;
+    record.sendername = senderName;
+    record.senderid = decimal(senderId);
+    record.senderkgid = decimal(senderKgId);
+    record.receiverkgid = decimal(receiverKgId);
+    record.senderrichlevel = decimal(richLevel);
+    record.giftid = giftId;
+    record.giftname = giftName;
+    record.image = image;
+    record.num = decimal(num);
+    record.pvalue = decimal(value);
+    record.time = decimal(time);
+    record.userLogo = userLogo;
+    record.roomid = decimal(roomId);
+    return record;
+}
+
+// False when the message is no song request the robot takes.
+bool readSong(const QJsonObject &message, KV_Sing_Model *record)
+{
+    const QJsonObject content = readObject(message.value(QLatin1String("content")));
+    if (readInt(content.value(QLatin1String("actionId"))) != kSongActionId)
+        return false;
+
+    QJsonObject source = content;
+    QString level = readText(content.value(QLatin1String("level")));
+    if (!hasSongLevel(level)) {
+        source = readObject(content.value(QLatin1String("content")));
+        level = readText(source.value(QLatin1String("level")));
+        if (!hasSongLevel(level))
+            return false;
+    }
+
+    record->songName = readText(source.value(QLatin1String("songName")));
+    record->nickName = readText(source.value(QLatin1String("nickName")));
+    record->userId = decimal(readInt(source.value(QLatin1String("userId"))));
+    record->rodivodId = decimal(readInt(source.value(QLatin1String("rodivodId"))));
+    record->roomid = readText(source.value(QLatin1String("roomid")));
+    record->level = level;
+    return true;
+}
+
+QJsonObject innerContent(const QJsonObject &message)
+{
+    return readObject(
+            readObject(message.value(QLatin1String("content"))).value(QLatin1String("content")));
+}
+
+template<typename T> struct Same
+{
+    using Type = T;
+};
+
+template<typename T> void appendLocked(QMutex &mutex, QList<T> &list, typename Same<T>::Type item)
+{
+    QMutexLocker lock(&mutex);
+    list.append(std::move(item));
+}
+
+template<typename T> QList<T> takeLocked(QMutex &mutex, QList<T> &list)
+{
+    QMutexLocker lock(&mutex);
+    QList<T> taken;
+    taken.swap(list);
+    return taken;
+}
+
+} // namespace
+
+QCmdDataManager::QCmdDataManager(QObject *parent) : QObject(parent), m_parseTimer(new QTimer(this))
+{
+    setSeenRetention(kSeenRetention);
+    connect(m_parseTimer, &QTimer::timeout, this, &QCmdDataManager::SlotJSonGiftTimerEvent);
+    m_parseTimer->start(kParseIntervalMs);
+}
+
+QCmdDataManager::~QCmdDataManager() = default;
+
+quint64 QCmdDataManager::fingerprint(const QString &text)
+{
+    // 64-bit multiply-and-shift hash over the UTF-16 code units, eight bytes
+    // at a time.
+    constexpr quint64 kMul = 0xc6a4a7935bd1e995ULL;
+    constexpr int kShift = 47;
+    const char *data = reinterpret_cast<const char *>(text.constData());
+    const size_t length = size_t(text.size()) * sizeof(QChar);
+
+    quint64 h = 0x9e3779b97f4a7c15ULL ^ (quint64(length) * kMul);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 k;
+        std::memcpy(&k, data + i, 8);
+        k *= kMul;
+        k ^= k >> kShift;
+        k *= kMul;
+        h ^= k;
+        h *= kMul;
+    }
+    if (i < length) {
+        quint64 tail = 0;
+        std::memcpy(&tail, data + i, length - i);
+        h ^= tail;
+        h *= kMul;
+    }
+    h ^= h >> kShift;
+    h *= kMul;
+    h ^= h >> kShift;
+    return h;
+}
+
+void QCmdDataManager::setSeenRetention(int count)
+{
+    m_seenRetention = qMax(1, count);
+    m_seen.clear();
+    m_seen.reserve(qMin(m_seenRetention, 1 << 16));
+    m_seenRing.clear();
+    m_seenRing.shrink_to_fit();
+    m_seenNext = 0;
+}
+
+void QCmdDataManager::appendSocketData(const QString &text)
+{
+    const quint64 print = fingerprint(text);
+    QMutexLocker lock(&m_pendingMutex);
+    ++m_received;
+    if (m_pendingFingerprints.contains(print))
+        return;
+    m_pendingFingerprints.insert(print);
+    m_pending.append(Pending {text, print});
+}
+
+bool QCmdDataManager::remember(quint64 print)
+{
+    if (m_seen.contains(print))
+        return false;
+    m_seen.insert(print);
+    if (m_seenRing.size() < size_t(m_seenRetention)) {
+        m_seenRing.push_back(print);
+    } else {
+        // Forget the oldest text to make room.
+        m_seen.remove(m_seenRing[m_seenNext]);
+        m_seenRing[m_seenNext] = print;
+        m_seenNext = (m_seenNext + 1) % m_seenRing.size();
+    }
+    return true;
+}
+
+void QCmdDataManager::SlotJSonGiftTimerEvent()
+{
+    QList<Pending> batch;
+    {
+        QMutexLocker lock(&m_pendingMutex);
+        batch.swap(m_pending);
+        m_pendingFingerprints.clear();
+    }
+
+    for (const Pending &item : qAsConst(batch)) {
+        if (!remember(item.fingerprint))
+            continue; // an exact repeat (or, once in 2^64, a fingerprint clash)
+        dispatch(item.text);
+    }
+}
+
+void QCmdDataManager::dispatch(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject message = document.object();
+
+    switch (readInt(message.value(QLatin1String("cmd")))) {
+    case kCmdEnter:
+        appendLocked(m_enterMutex, m_enterList, readEnter(message));
+        break;
+    case kCmdGift:
+        appendLocked(m_giftMutex, m_giftList, readGift(message));
+        break;
+    case kCmdSong: {
+        KV_Sing_Model song;
+        if (readSong(message, &song))
+            appendLocked(m_songMutex, m_songList, std::move(song));
+        break;
+    }
+    case kCmdAdmin:
+        appendLocked(m_adminMutex, m_adminList,
+                     readText(innerContent(message).value(QLatin1String("nickname"))));
+        break;
+    case kCmdLevelUp: {
+        const QJsonObject inner = innerContent(message);
+        appendLocked(m_levelMutex, m_levelList,
+                     readText(inner.value(QLatin1String("nickname"))) + kJoin
+                             + readText(inner.value(QLatin1String("richName"))));
+        break;
+    }
+    case kCmdMedal:
+        appendLocked(m_medalMutex, m_medalList,
+                     readText(innerContent(message).value(QLatin1String("medalName"))));
+        break;
+    case kCmdChat: {
+        const QJsonObject inner = innerContent(message);
+        appendLocked(m_chatMutex, m_chatList,
+                     readText(inner.value(QLatin1String("chatmsg"))) + kJoin
+                             + readText(inner.value(QLatin1String("sendername"))) + kJoin
+                             + decimal(readInt(inner.value(QLatin1String("senderid")))));
+        break;
+    }
+    case kCmdSeat:
+        appendLocked(m_seatMutex, m_seatList,
+                     readText(innerContent(message).value(QLatin1String("sendername"))));
+        break;
+    default:
+        break; // not one the program follows
+    }
+}
+
+QList<KV_Gift_Model> QCmdDataManager::getSocketCmdList_601()
+{
+    return takeLocked(m_giftMutex, m_giftList);
+}
+
+QList<KV_RoomIn_Model> QCmdDataManager::getSocketCmdList_201()
+{
+    return takeLocked(m_enterMutex, m_enterList);
+}
+
+QList<QString> QCmdDataManager::getSocketCmdList_321()
+{
+    return takeLocked(m_adminMutex, m_adminList);
+}
+
+QList<QString> QCmdDataManager::getSocketCmdList_332()
+{
+    return takeLocked(m_levelMutex, m_levelList);
+}
+
+QList<QString> QCmdDataManager::getSocketCmdList_333()
+{
+    return takeLocked(m_medalMutex, m_medalList);
+}
+
+QList<QString> QCmdDataManager::getSocketCmdList_300103()
+{
+    return takeLocked(m_seatMutex, m_seatList);
+}
+
+QList<QString> QCmdDataManager::getSocketCmdList_501()
+{
+    return takeLocked(m_chatMutex, m_chatList);
+}
+
+QList<KV_Sing_Model> QCmdDataManager::getSocketCmdList_1901()
+{
+    return takeLocked(m_songMutex, m_songList);
+}
+
+} // namespace brennick
