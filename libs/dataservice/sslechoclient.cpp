@@ -158,12 +158,20 @@ void SslEchoClient::closeSocket()
     m_closing = true; // a deliberate close is no loss
     stopTimers();
     m_socket.abort();
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    closeIfOpen();
     m_connected = false;
     m_needReconnect = false;
     if (s_instance == this)
         s_instance = nullptr;
     deleteLater();
+}
+
+void SslEchoClient::closeIfOpen()
+{
+    // After an abort there is nothing left to close; a close frame written
+    // then would only meet a closed device.
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void SslEchoClient::stopTimers()
@@ -259,7 +267,7 @@ void SslEchoClient::onSocketError(QAbstractSocket::SocketError error)
     {
         ScopedFlag handling(m_closing);
         m_socket.abort();
-        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+        closeIfOpen();
     }
     m_connected = false;
     stopTimers();

@@ -67,6 +67,7 @@ public slots:
 private:
     void onSocketError(QAbstractSocket::SocketError error);
     void stopTimers();
+    void closeIfOpen();
 
     QWebSocket m_socket;
     QString m_socketAddress;
