@@ -5,11 +5,14 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QStringBuilder>
+#include <QVector>
 #include <QTimer>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace kv_rodivod;
 
@@ -54,9 +57,36 @@ QJsonObject readObject(const QJsonValue &value)
     return value.toObject(); // an empty object for anything but an object
 }
 
+QString formatDecimal(int value)
+{
+    QChar digits[12];
+    int first = 12;
+    unsigned rest = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[--first] = QLatin1Char(char('0' + rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0)
+        digits[--first] = QLatin1Char('-');
+    return QString(digits + first, 12 - first);
+}
+
+// Decimal text of a number ("0", "-12"). Small numbers (levels, counts, the
+// many zeros) share one text each; QString::number would go through the
+// locale machinery, which costs more than the rest of a field.
 QString decimal(int value)
 {
-    return QString::number(value);
+    constexpr int kShared = 1024;
+    static const QVector<QString> shared = [] {
+        QVector<QString> texts;
+        texts.reserve(kShared);
+        for (int i = 0; i < kShared; ++i)
+            texts.append(formatDecimal(i));
+        return texts;
+    }();
+    if (value >= 0 && value < kShared)
+        return shared.at(value);
+    return formatDecimal(value);
 }
 
 // A gift id sent as a number is taken in decimal; one sent as a string is
@@ -81,7 +111,15 @@ bool hasSongLevel(const QString &level)
 KV_RoomIn_Model readEnter(const QJsonObject &message)
 {
     const QJsonObject content = readObject(message.value(QLatin1String("content")));
-    const QJsonObject inner = readObject(content.value(QLatin1String("content")));
+    QJsonObject inner;
+    bool innerRead = false;
+    auto innerContent = [&]() -> const QJsonObject & {
+        if (!innerRead) {
+            inner = readObject(content.value(QLatin1String("content")));
+            innerRead = true;
+        }
+        return inner;
+    };
 
     int time = readInt(message.value(QLatin1String("time")));
     int senderId = readInt(message.value(QLatin1String("senderid")));
@@ -94,14 +132,14 @@ KV_RoomIn_Model readEnter(const QJsonObject &message)
         senderId = readInt(content.value(QLatin1String("senderid")));
     if (nickname.isEmpty()) {
         time = readInt(content.value(QLatin1String("time")));
-        nickname = readText(inner.value(QLatin1String("nickname")));
-        richLevel = readInt(inner.value(QLatin1String("richlevel")));
-        welcome = withoutNickMark(readText(inner.value(QLatin1String("wellcomes"))));
+        nickname = readText(innerContent().value(QLatin1String("nickname")));
+        richLevel = readInt(innerContent().value(QLatin1String("richlevel")));
+        welcome = withoutNickMark(readText(innerContent().value(QLatin1String("wellcomes"))));
         if (senderId == 0)
-            senderId = readInt(inner.value(QLatin1String("senderid")));
+            senderId = readInt(innerContent().value(QLatin1String("senderid")));
     }
     if (senderId == 0)
-        senderId = readInt(inner.value(QLatin1String("senderid")));
+        senderId = readInt(innerContent().value(QLatin1String("senderid")));
 
     KV_RoomIn_Model record;
     record.senderid = decimal(senderId);
@@ -208,10 +246,13 @@ template<typename T> struct Same
     using Type = T;
 };
 
+// Moves the entry in (QList has no moving append: a copy would touch the
+// reference count of every text of a record twice).
 template<typename T> void appendLocked(QMutex &mutex, QList<T> &list, typename Same<T>::Type item)
 {
     QMutexLocker lock(&mutex);
-    list.append(std::move(item));
+    list.append(T());
+    std::swap(list.last(), item);
 }
 
 template<typename T> QList<T> takeLocked(QMutex &mutex, QList<T> &list)
@@ -269,7 +310,6 @@ void QCmdDataManager::setSeenRetention(int count)
 {
     m_seenRetention = qMax(1, count);
     m_seen.clear();
-    m_seen.reserve(qMin(m_seenRetention, 1 << 16));
     m_seenRing.clear();
     m_seenRing.shrink_to_fit();
     m_seenNext = 0;
@@ -280,10 +320,89 @@ void QCmdDataManager::appendSocketData(const QString &text)
     const quint64 print = fingerprint(text);
     QMutexLocker lock(&m_pendingMutex);
     ++m_received;
-    if (m_pendingFingerprints.contains(print))
-        return;
-    m_pendingFingerprints.insert(print);
     m_pending.append(Pending {text, print});
+}
+
+bool QCmdDataManager::FingerprintSet::contains(quint64 key) const
+{
+    if (m_slots.empty())
+        return false;
+    key = stored(key);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = slotOf(key);; i = (i + 1) & mask) {
+        if (m_slots[i] == key)
+            return true;
+        if (m_slots[i] == 0)
+            return false;
+    }
+}
+
+void QCmdDataManager::FingerprintSet::insert(quint64 key)
+{
+    if (size_t(m_size + 1) * 2 > m_slots.size())
+        grow();
+    key = stored(key);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(key);
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = key;
+    ++m_size;
+}
+
+void QCmdDataManager::FingerprintSet::remove(quint64 key)
+{
+    if (m_slots.empty())
+        return;
+    key = stored(key);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = slotOf(key);
+    while (m_slots[i] != key) {
+        if (m_slots[i] == 0)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Backward-shift deletion: pull later entries of the run into the hole
+    // when their home slot allows it, so no tombstones pile up.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; m_slots[j] != 0; j = (j + 1) & mask) {
+        const size_t home = slotOf(m_slots[j]);
+        const bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+        if (movable) {
+            m_slots[hole] = m_slots[j];
+            hole = j;
+        }
+    }
+    m_slots[hole] = 0;
+    --m_size;
+}
+
+void QCmdDataManager::FingerprintSet::clear()
+{
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_shift = 64;
+    m_size = 0;
+}
+
+void QCmdDataManager::FingerprintSet::grow()
+{
+    std::vector<quint64> old;
+    old.swap(m_slots);
+    const size_t capacity = old.empty() ? 1024 : old.size() * 2;
+    m_slots.assign(capacity, 0);
+    m_shift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    const size_t mask = capacity - 1;
+    for (quint64 key : old) {
+        if (key == 0)
+            continue;
+        size_t i = slotOf(key);
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = key;
+    }
 }
 
 bool QCmdDataManager::remember(quint64 print)
@@ -304,11 +423,10 @@ bool QCmdDataManager::remember(quint64 print)
 
 void QCmdDataManager::SlotJSonGiftTimerEvent()
 {
-    QList<Pending> batch;
+    QVector<Pending> batch;
     {
         QMutexLocker lock(&m_pendingMutex);
         batch.swap(m_pending);
-        m_pendingFingerprints.clear();
     }
 
     for (const Pending &item : qAsConst(batch)) {
@@ -346,8 +464,8 @@ void QCmdDataManager::dispatch(const QString &text)
     case kCmdLevelUp: {
         const QJsonObject inner = innerContent(message);
         appendLocked(m_levelMutex, m_levelList,
-                     readText(inner.value(QLatin1String("nickname"))) + kJoin
-                             + readText(inner.value(QLatin1String("richName"))));
+                     readText(inner.value(QLatin1String("nickname"))) % kJoin
+                             % readText(inner.value(QLatin1String("richName"))));
         break;
     }
     case kCmdMedal:
@@ -357,9 +475,9 @@ void QCmdDataManager::dispatch(const QString &text)
     case kCmdChat: {
         const QJsonObject inner = innerContent(message);
         appendLocked(m_chatMutex, m_chatList,
-                     readText(inner.value(QLatin1String("chatmsg"))) + kJoin
-                             + readText(inner.value(QLatin1String("sendername"))) + kJoin
-                             + decimal(readInt(inner.value(QLatin1String("senderid")))));
+                     readText(inner.value(QLatin1String("chatmsg"))) % kJoin
+                             % readText(inner.value(QLatin1String("sendername"))) % kJoin
+                             % decimal(readInt(inner.value(QLatin1String("senderid")))));
         break;
     }
     case kCmdSeat:

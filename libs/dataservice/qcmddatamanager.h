@@ -5,8 +5,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <vector>
 
@@ -19,11 +19,11 @@ namespace brennick {
 // sorted by their "cmd" into eight lists, each behind its own mutex, which the
 // program drains with the take-and-clear getters. Other commands are dropped.
 //
-// Exact repeats are dropped: a text equal to one still waiting for the next
-// tick, or to one that a tick took within the retention window. The window is
-// a count: the last kSeenRetention distinct texts are remembered (as 64-bit
-// fingerprints in a hash set with a first-in first-out ring), older ones are
-// forgotten. Repeats of a room message come from resends around reconnects and
+// Exact repeats are dropped: a text equal to one that a tick took within the
+// retention window (a repeat within one batch included). The window is a
+// count: the last kSeenRetention distinct texts are remembered, as 64-bit
+// fingerprints in an open-addressing hash set with a first-in first-out ring;
+// older ones are forgotten. Repeats of a room message come from resends around reconnects and
 // arrive within seconds; 200,000 texts is more than an hour of a very busy
 // room, and the memory stays a few megabytes however long the anchor streams.
 // A count bounds memory even in a burst, which an age alone would not.
@@ -37,8 +37,7 @@ public:
     explicit QCmdDataManager(QObject *parent = nullptr);
     ~QCmdDataManager() override;
 
-    // Queues a received text for the next tick unless an equal text already
-    // waits there.
+    // Queues a received text for the next tick.
     void appendSocketData(const QString &text);
 
     // Each takes every entry of its list (oldest first) and empties it.
@@ -54,7 +53,7 @@ public:
     // How many texts appendSocketData was given, repeats included.
     quint64 receivedCount() const { return m_received; }
     // How many distinct texts the repeat check remembers now.
-    int rememberedCount() const { return int(m_seen.size()); }
+    int rememberedCount() const { return m_seen.size(); }
     // Changes the retention window (forgets everything remembered so far).
     void setSeenRetention(int count);
 
@@ -71,6 +70,27 @@ private:
         quint64 fingerprint;
     };
 
+    // A set of fingerprints without a node per entry: linear probing over a
+    // power-of-two table kept at most half full.
+    class FingerprintSet
+    {
+    public:
+        bool contains(quint64 key) const;
+        void insert(quint64 key); // key must not be in the set
+        void remove(quint64 key);
+        void clear();
+        int size() const { return m_size; }
+
+    private:
+        static quint64 stored(quint64 key) { return key ? key : 1; } // 0 marks a free slot
+        size_t slotOf(quint64 key) const { return size_t(key * 0x9e3779b97f4a7c15ULL) >> m_shift; }
+        void grow();
+
+        std::vector<quint64> m_slots;
+        int m_shift = 64;
+        int m_size = 0;
+    };
+
     bool remember(quint64 fingerprint);
     void dispatch(const QString &text);
 
@@ -78,12 +98,11 @@ private:
     quint64 m_received = 0;
 
     QMutex m_pendingMutex;
-    QList<Pending> m_pending;
-    QSet<quint64> m_pendingFingerprints;
+    QVector<Pending> m_pending;
 
     // Repeat check: fingerprints of the texts that ticks took, oldest
     // overwritten first once the ring is full.
-    QSet<quint64> m_seen;
+    FingerprintSet m_seen;
     std::vector<quint64> m_seenRing;
     size_t m_seenNext = 0;
     int m_seenRetention = kSeenRetention;
