@@ -13,14 +13,18 @@ namespace {
 const QStringList &nicknames()
 {
     static const QStringList list = {
-            QStringLiteral("小鱼儿"),       QStringLiteral("追风少年"),   QStringLiteral("甜甜的西瓜"),
-            QStringLiteral("夜猫子"),       QStringLiteral("北方的狼"),   QStringLiteral("奶茶三分糖"),
-            QStringLiteral("快乐的小胖"),   QStringLiteral("听雨"),       QStringLiteral("风中的歌"),
-            QStringLiteral("樱桃小丸子"),   QStringLiteral("深海的鲸"),   QStringLiteral("月亮不睡我不睡"),
-            QStringLiteral("可乐加冰"),     QStringLiteral("老王隔壁"),   QStringLiteral("星辰大海"),
-            QStringLiteral("阿狸"),         QStringLiteral("一只小可爱"), QStringLiteral("江南烟雨"),
-            QStringLiteral("路人甲"),       QStringLiteral("大白兔"),     QStringLiteral("南城旧梦"),
-            QStringLiteral("王者荣耀小王"), QStringLiteral("麦兜"),       QStringLiteral("cool男孩"),
+            QStringLiteral("小鱼儿"),     QStringLiteral("追风少年"),
+            QStringLiteral("甜甜的西瓜"), QStringLiteral("夜猫子"),
+            QStringLiteral("北方的狼"),   QStringLiteral("奶茶三分糖"),
+            QStringLiteral("快乐的小胖"), QStringLiteral("听雨"),
+            QStringLiteral("风中的歌"),   QStringLiteral("樱桃小丸子"),
+            QStringLiteral("深海的鲸"),   QStringLiteral("月亮不睡我不睡"),
+            QStringLiteral("可乐加冰"),   QStringLiteral("老王隔壁"),
+            QStringLiteral("星辰大海"),   QStringLiteral("阿狸"),
+            QStringLiteral("一只小可爱"), QStringLiteral("江南烟雨"),
+            QStringLiteral("路人甲"),     QStringLiteral("大白兔"),
+            QStringLiteral("南城旧梦"),   QStringLiteral("王者荣耀小王"),
+            QStringLiteral("麦兜"),       QStringLiteral("cool男孩"),
     };
     return list;
 }
@@ -49,17 +53,16 @@ struct GiftKind
 };
 
 constexpr GiftKind kGifts[] = {
-        {1001, "荧光棒", 1},   {1002, "玫瑰", 10},    {1003, "么么哒", 50},
-        {1004, "棒棒糖", 100}, {1005, "告白气球", 520}, {1006, "跑车", 3000},
-        {1007, "游艇", 10000},
+        {1001, "荧光棒", 1},     {1002, "玫瑰", 10},   {1003, "么么哒", 50},  {1004, "棒棒糖", 100},
+        {1005, "告白气球", 520}, {1006, "跑车", 3000}, {1007, "游艇", 10000},
 };
 
 const QStringList &songs()
 {
     static const QStringList list = {
-            QStringLiteral("后来"),   QStringLiteral("晴天"),     QStringLiteral("小幸运"),
+            QStringLiteral("后来"),     QStringLiteral("晴天"),   QStringLiteral("小幸运"),
             QStringLiteral("平凡之路"), QStringLiteral("起风了"), QStringLiteral("成都"),
-            QStringLiteral("演员"),   QStringLiteral("稻香"),
+            QStringLiteral("演员"),     QStringLiteral("稻香"),
     };
     return list;
 }
@@ -93,8 +96,7 @@ QString logoOf(int userId)
 
 RoomMessageGenerator::RoomMessageGenerator(const QString &roomId, quint32 seed)
     : m_roomId(roomId), m_rng(seed), m_time(QDateTime::currentSecsSinceEpoch())
-{
-}
+{ }
 
 QStringList RoomMessageGenerator::abuseKeywords()
 {
@@ -214,7 +216,8 @@ QJsonObject RoomMessageGenerator::gift()
     const int num = chance(70) ? 1 : 1 + pick(99);
 
     QJsonObject data;
-    data.insert(QStringLiteral("receiverkgid"), QString::fromLatin1(demo::kAnchorPlatformId).toInt());
+    data.insert(QStringLiteral("receiverkgid"),
+                QString::fromLatin1(demo::kAnchorPlatformId).toInt());
     data.insert(QStringLiteral("senderid"), uid);
     data.insert(QStringLiteral("senderkgid"), uid + 1000000);
     data.insert(QStringLiteral("senderrichlevel"), pick(16));

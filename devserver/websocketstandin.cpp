@@ -90,11 +90,13 @@ void WebSocketStandIn::onNewConnection()
         socket->setParent(this);
         m_connections.append(socket);
         ++m_accepted;
-        connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
-            m_received.append(Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
-            handleText(socket, text);
-            emit textReceived(socket, text);
-        });
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) {
+                    m_received.append(
+                            Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
+                    handleText(socket, text);
+                    emit textReceived(socket, text);
+                });
         connect(socket, &QWebSocket::disconnected, this, [this, socket]() {
             if (!m_connections.removeOne(socket))
                 return;

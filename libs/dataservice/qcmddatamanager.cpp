@@ -1,15 +1,15 @@
 #include "qcmddatamanager.h"
 
+#include "messageview.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QJsonValue>
 #include <QMutexLocker>
 #include <QStringBuilder>
-#include <QVector>
 #include <QTimer>
+#include <QVector>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -33,28 +33,25 @@ constexpr int kSongActionId = 1805;
 const QString kJoin = QStringLiteral("@#&");
 const QString kNickMark = QStringLiteral("%nick");
 
-// A JSON number with a whole value in the signed 32-bit range; anything else
-// reads as 0.
-int readInt(const QJsonValue &value)
+using Fields = MessageView::Fields;
+using Value = MessageView::Value;
+
+// The reading rules: a number field is a whole JSON number in the signed
+// 32-bit range (anything else reads 0), a text field a JSON string (anything
+// else reads as the empty text), an object anything but an object reads empty.
+int readInt(const Value &value)
 {
-    if (!value.isDouble())
-        return 0;
-    const double d = value.toDouble();
-    if (d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max())
-        || d != std::floor(d))
-        return 0;
-    return int(d);
+    return MessageView::toInt(value);
 }
 
-// A JSON string; anything else reads as the empty text.
-QString readText(const QJsonValue &value)
+QString readText(const Value &value)
 {
-    return value.isString() ? value.toString() : QString(QLatin1String(""));
+    return MessageView::toText(value);
 }
 
-QJsonObject readObject(const QJsonValue &value)
+const Fields &readObject(const Value &value)
 {
-    return value.toObject(); // an empty object for anything but an object
+    return MessageView::objectOf(value);
 }
 
 QString formatDecimal(int value)
@@ -91,9 +88,9 @@ QString decimal(int value)
 
 // A gift id sent as a number is taken in decimal; one sent as a string is
 // taken as it is; a numeric 0 or a missing id gives the empty text.
-QString readGiftId(const QJsonObject &object)
+QString readGiftId(const Fields &object)
 {
-    const QJsonValue value = object.value(QLatin1String("giftid"));
+    const Value value = object.value("giftid");
     const int number = readInt(value);
     return number != 0 ? decimal(number) : readText(value);
 }
@@ -108,38 +105,30 @@ bool hasSongLevel(const QString &level)
     return level.contains(QLatin1Char('s'), Qt::CaseInsensitive);
 }
 
-KV_RoomIn_Model readEnter(const QJsonObject &message)
+KV_RoomIn_Model readEnter(const Fields &message)
 {
-    const QJsonObject content = readObject(message.value(QLatin1String("content")));
-    QJsonObject inner;
-    bool innerRead = false;
-    auto innerContent = [&]() -> const QJsonObject & {
-        if (!innerRead) {
-            inner = readObject(content.value(QLatin1String("content")));
-            innerRead = true;
-        }
-        return inner;
-    };
+    const Fields &content = readObject(message.value("content"));
+    const Fields &inner = readObject(content.value("content"));
 
-    int time = readInt(message.value(QLatin1String("time")));
-    int senderId = readInt(message.value(QLatin1String("senderid")));
-    const int roomId = readInt(message.value(QLatin1String("roomid")));
-    QString nickname = readText(content.value(QLatin1String("nickname")));
-    int richLevel = readInt(content.value(QLatin1String("richlevel")));
-    QString welcome = withoutNickMark(readText(content.value(QLatin1String("wellcomes"))));
+    int time = readInt(message.value("time"));
+    int senderId = readInt(message.value("senderid"));
+    const int roomId = readInt(message.value("roomid"));
+    QString nickname = readText(content.value("nickname"));
+    int richLevel = readInt(content.value("richlevel"));
+    QString welcome = withoutNickMark(readText(content.value("wellcomes")));
 
     if (senderId == 0)
-        senderId = readInt(content.value(QLatin1String("senderid")));
+        senderId = readInt(content.value("senderid"));
     if (nickname.isEmpty()) {
-        time = readInt(content.value(QLatin1String("time")));
-        nickname = readText(innerContent().value(QLatin1String("nickname")));
-        richLevel = readInt(innerContent().value(QLatin1String("richlevel")));
-        welcome = withoutNickMark(readText(innerContent().value(QLatin1String("wellcomes"))));
+        time = readInt(content.value("time"));
+        nickname = readText(inner.value("nickname"));
+        richLevel = readInt(inner.value("richlevel"));
+        welcome = withoutNickMark(readText(inner.value("wellcomes")));
         if (senderId == 0)
-            senderId = readInt(innerContent().value(QLatin1String("senderid")));
+            senderId = readInt(inner.value("senderid"));
     }
     if (senderId == 0)
-        senderId = readInt(innerContent().value(QLatin1String("senderid")));
+        senderId = readInt(inner.value("senderid"));
 
     KV_RoomIn_Model record;
     record.senderid = decimal(senderId);
@@ -151,46 +140,46 @@ KV_RoomIn_Model readEnter(const QJsonObject &message)
     return record;
 }
 
-KV_Gift_Model readGift(const QJsonObject &message)
+KV_Gift_Model readGift(const Fields &message)
 {
-    const QJsonObject content = readObject(message.value(QLatin1String("content")));
+    const Fields &content = readObject(message.value("content"));
 
-    int value = readInt(message.value(QLatin1String("pvalue")));
+    int value = readInt(message.value("pvalue"));
     if (value == 0)
-        value = readInt(message.value(QLatin1String("price")));
-    int time = readInt(message.value(QLatin1String("time")));
+        value = readInt(message.value("price"));
+    int time = readInt(message.value("time"));
 
-    const int roomId = readInt(content.value(QLatin1String("roomid")));
-    int receiverKgId = readInt(content.value(QLatin1String("receiverkgid")));
-    int senderId = readInt(content.value(QLatin1String("senderid")));
-    int senderKgId = readInt(content.value(QLatin1String("senderkgid")));
-    int richLevel = readInt(content.value(QLatin1String("senderrichlevel")));
-    int num = readInt(content.value(QLatin1String("num")));
-    QString giftName = readText(content.value(QLatin1String("giftname")));
-    QString image = readText(content.value(QLatin1String("image")));
-    QString senderName = readText(content.value(QLatin1String("sendername")));
-    QString userLogo = readText(content.value(QLatin1String("userLogo")));
+    const int roomId = readInt(content.value("roomid"));
+    int receiverKgId = readInt(content.value("receiverkgid"));
+    int senderId = readInt(content.value("senderid"));
+    int senderKgId = readInt(content.value("senderkgid"));
+    int richLevel = readInt(content.value("senderrichlevel"));
+    int num = readInt(content.value("num"));
+    QString giftName = readText(content.value("giftname"));
+    QString image = readText(content.value("image"));
+    QString senderName = readText(content.value("sendername"));
+    QString userLogo = readText(content.value("userLogo"));
     QString giftId = readGiftId(content);
 
     if (senderName.isEmpty() && image.isEmpty()) {
         // The data sits one level deeper.
-        const QJsonObject inner = readObject(content.value(QLatin1String("content")));
-        value = readInt(content.value(QLatin1String("pvalue")));
+        const Fields &inner = readObject(content.value("content"));
+        value = readInt(content.value("pvalue"));
         if (value == 0)
-            value = readInt(content.value(QLatin1String("price")));
-        time = readInt(content.value(QLatin1String("time")));
+            value = readInt(content.value("price"));
+        time = readInt(content.value("time"));
         if (value == 0)
-            value = readInt(inner.value(QLatin1String("price")));
-        receiverKgId = readInt(inner.value(QLatin1String("receiverkgid")));
-        senderName = readText(inner.value(QLatin1String("sendername")));
-        senderId = readInt(inner.value(QLatin1String("senderid")));
-        senderKgId = readInt(inner.value(QLatin1String("senderkgid")));
-        richLevel = readInt(inner.value(QLatin1String("senderrichlevel")));
-        giftName = readText(inner.value(QLatin1String("giftname")));
-        num = readInt(inner.value(QLatin1String("num")));
+            value = readInt(inner.value("price"));
+        receiverKgId = readInt(inner.value("receiverkgid"));
+        senderName = readText(inner.value("sendername"));
+        senderId = readInt(inner.value("senderid"));
+        senderKgId = readInt(inner.value("senderkgid"));
+        richLevel = readInt(inner.value("senderrichlevel"));
+        giftName = readText(inner.value("giftname"));
+        num = readInt(inner.value("num"));
         giftId = readGiftId(inner);
-        image = readText(inner.value(QLatin1String("image")));
-        userLogo = readText(inner.value(QLatin1String("userLogo")));
+        image = readText(inner.value("image"));
+        userLogo = readText(inner.value("userLogo"));
     }
 
     KV_Gift_Model record;
@@ -211,34 +200,33 @@ KV_Gift_Model readGift(const QJsonObject &message)
 }
 
 // False when the message is no song request the robot takes.
-bool readSong(const QJsonObject &message, KV_Sing_Model *record)
+bool readSong(const Fields &message, KV_Sing_Model *record)
 {
-    const QJsonObject content = readObject(message.value(QLatin1String("content")));
-    if (readInt(content.value(QLatin1String("actionId"))) != kSongActionId)
+    const Fields &content = readObject(message.value("content"));
+    if (readInt(content.value("actionId")) != kSongActionId)
         return false;
 
-    QJsonObject source = content;
-    QString level = readText(content.value(QLatin1String("level")));
+    const Fields *source = &content;
+    QString level = readText(content.value("level"));
     if (!hasSongLevel(level)) {
-        source = readObject(content.value(QLatin1String("content")));
-        level = readText(source.value(QLatin1String("level")));
+        source = &readObject(content.value("content"));
+        level = readText(source->value("level"));
         if (!hasSongLevel(level))
             return false;
     }
 
-    record->songName = readText(source.value(QLatin1String("songName")));
-    record->nickName = readText(source.value(QLatin1String("nickName")));
-    record->userId = decimal(readInt(source.value(QLatin1String("userId"))));
-    record->rodivodId = decimal(readInt(source.value(QLatin1String("rodivodId"))));
-    record->roomid = readText(source.value(QLatin1String("roomid")));
+    record->songName = readText(source->value("songName"));
+    record->nickName = readText(source->value("nickName"));
+    record->userId = decimal(readInt(source->value("userId")));
+    record->rodivodId = decimal(readInt(source->value("rodivodId")));
+    record->roomid = readText(source->value("roomid"));
     record->level = level;
     return true;
 }
 
-QJsonObject innerContent(const QJsonObject &message)
+const Fields &innerContent(const Fields &message)
 {
-    return readObject(
-            readObject(message.value(QLatin1String("content"))).value(QLatin1String("content")));
+    return readObject(readObject(message.value("content")).value("content"));
 }
 
 template<typename T> struct Same
@@ -310,8 +298,7 @@ void QCmdDataManager::setSeenRetention(int count)
 {
     m_seenRetention = qMax(1, count);
     m_seen.clear();
-    m_seenRing.clear();
-    m_seenRing.shrink_to_fit();
+    m_seenRing = QVector<quint64>();
     m_seenNext = 0;
 }
 
@@ -325,83 +312,85 @@ void QCmdDataManager::appendSocketData(const QString &text)
 
 bool QCmdDataManager::FingerprintSet::contains(quint64 key) const
 {
-    if (m_slots.empty())
+    if (m_slots.isEmpty())
         return false;
     key = stored(key);
-    const size_t mask = m_slots.size() - 1;
+    const quint64 *table = m_slots.constData();
+    const size_t mask = size_t(m_slots.size()) - 1;
     for (size_t i = slotOf(key);; i = (i + 1) & mask) {
-        if (m_slots[i] == key)
+        if (table[i] == key)
             return true;
-        if (m_slots[i] == 0)
+        if (table[i] == 0)
             return false;
     }
 }
 
 void QCmdDataManager::FingerprintSet::insert(quint64 key)
 {
-    if (size_t(m_size + 1) * 2 > m_slots.size())
+    if (size_t(m_size + 1) * 2 > size_t(m_slots.size()))
         grow();
     key = stored(key);
-    const size_t mask = m_slots.size() - 1;
+    quint64 *table = m_slots.data();
+    const size_t mask = size_t(m_slots.size()) - 1;
     size_t i = slotOf(key);
-    while (m_slots[i] != 0)
+    while (table[i] != 0)
         i = (i + 1) & mask;
-    m_slots[i] = key;
+    table[i] = key;
     ++m_size;
 }
 
 void QCmdDataManager::FingerprintSet::remove(quint64 key)
 {
-    if (m_slots.empty())
+    if (m_slots.isEmpty())
         return;
     key = stored(key);
-    const size_t mask = m_slots.size() - 1;
+    quint64 *table = m_slots.data();
+    const size_t mask = size_t(m_slots.size()) - 1;
     size_t i = slotOf(key);
-    while (m_slots[i] != key) {
-        if (m_slots[i] == 0)
+    while (table[i] != key) {
+        if (table[i] == 0)
             return;
         i = (i + 1) & mask;
     }
     // Backward-shift deletion: pull later entries of the run into the hole
     // when their home slot allows it, so no tombstones pile up.
     size_t hole = i;
-    for (size_t j = (i + 1) & mask; m_slots[j] != 0; j = (j + 1) & mask) {
-        const size_t home = slotOf(m_slots[j]);
+    for (size_t j = (i + 1) & mask; table[j] != 0; j = (j + 1) & mask) {
+        const size_t home = slotOf(table[j]);
         const bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
         if (movable) {
-            m_slots[hole] = m_slots[j];
+            table[hole] = table[j];
             hole = j;
         }
     }
-    m_slots[hole] = 0;
+    table[hole] = 0;
     --m_size;
 }
 
 void QCmdDataManager::FingerprintSet::clear()
 {
-    m_slots.clear();
-    m_slots.shrink_to_fit();
+    m_slots = QVector<quint64>();
     m_shift = 64;
     m_size = 0;
 }
 
 void QCmdDataManager::FingerprintSet::grow()
 {
-    std::vector<quint64> old;
-    old.swap(m_slots);
-    const size_t capacity = old.empty() ? 1024 : old.size() * 2;
-    m_slots.assign(capacity, 0);
+    const QVector<quint64> old = m_slots;
+    const int capacity = old.isEmpty() ? 1024 : old.size() * 2;
+    m_slots = QVector<quint64>(capacity, 0);
     m_shift = 64;
-    for (size_t c = capacity; c > 1; c >>= 1)
+    for (int c = capacity; c > 1; c >>= 1)
         --m_shift;
-    const size_t mask = capacity - 1;
+    quint64 *table = m_slots.data();
+    const size_t mask = size_t(capacity) - 1;
     for (quint64 key : old) {
         if (key == 0)
             continue;
         size_t i = slotOf(key);
-        while (m_slots[i] != 0)
+        while (table[i] != 0)
             i = (i + 1) & mask;
-        m_slots[i] = key;
+        table[i] = key;
     }
 }
 
@@ -410,12 +399,13 @@ bool QCmdDataManager::remember(quint64 print)
     if (m_seen.contains(print))
         return false;
     m_seen.insert(print);
-    if (m_seenRing.size() < size_t(m_seenRetention)) {
-        m_seenRing.push_back(print);
+    if (m_seenRing.size() < m_seenRetention) {
+        m_seenRing.append(print);
     } else {
         // Forget the oldest text to make room.
-        m_seen.remove(m_seenRing[m_seenNext]);
-        m_seenRing[m_seenNext] = print;
+        quint64 &oldest = m_seenRing[m_seenNext];
+        m_seen.remove(oldest);
+        oldest = print;
         m_seenNext = (m_seenNext + 1) % m_seenRing.size();
     }
     return true;
@@ -438,13 +428,17 @@ void QCmdDataManager::SlotJSonGiftTimerEvent()
 
 void QCmdDataManager::dispatch(const QString &text)
 {
+    // QJsonDocument decides what is JSON; the members are then read from the
+    // accepted text itself (messageview.h).
+    const QByteArray utf8 = text.toUtf8();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
         return;
-    const QJsonObject message = document.object();
+    const MessageView view(utf8);
+    const Fields &message = view.message();
 
-    switch (readInt(message.value(QLatin1String("cmd")))) {
+    switch (readInt(message.value("cmd"))) {
     case kCmdEnter:
         appendLocked(m_enterMutex, m_enterList, readEnter(message));
         break;
@@ -458,31 +452,26 @@ void QCmdDataManager::dispatch(const QString &text)
         break;
     }
     case kCmdAdmin:
-        appendLocked(m_adminMutex, m_adminList,
-                     readText(innerContent(message).value(QLatin1String("nickname"))));
+        appendLocked(m_adminMutex, m_adminList, readText(innerContent(message).value("nickname")));
         break;
     case kCmdLevelUp: {
-        const QJsonObject inner = innerContent(message);
+        const Fields &inner = innerContent(message);
         appendLocked(m_levelMutex, m_levelList,
-                     readText(inner.value(QLatin1String("nickname"))) % kJoin
-                             % readText(inner.value(QLatin1String("richName"))));
+                     readText(inner.value("nickname")) % kJoin % readText(inner.value("richName")));
         break;
     }
     case kCmdMedal:
-        appendLocked(m_medalMutex, m_medalList,
-                     readText(innerContent(message).value(QLatin1String("medalName"))));
+        appendLocked(m_medalMutex, m_medalList, readText(innerContent(message).value("medalName")));
         break;
     case kCmdChat: {
-        const QJsonObject inner = innerContent(message);
+        const Fields &inner = innerContent(message);
         appendLocked(m_chatMutex, m_chatList,
-                     readText(inner.value(QLatin1String("chatmsg"))) % kJoin
-                             % readText(inner.value(QLatin1String("sendername"))) % kJoin
-                             % decimal(readInt(inner.value(QLatin1String("senderid")))));
+                     readText(inner.value("chatmsg")) % kJoin % readText(inner.value("sendername"))
+                             % kJoin % decimal(readInt(inner.value("senderid"))));
         break;
     }
     case kCmdSeat:
-        appendLocked(m_seatMutex, m_seatList,
-                     readText(innerContent(message).value(QLatin1String("sendername"))));
+        appendLocked(m_seatMutex, m_seatList, readText(innerContent(message).value("sendername")));
         break;
     default:
         break; // not one the program follows

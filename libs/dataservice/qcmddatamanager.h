@@ -8,8 +8,6 @@
 #include <QString>
 #include <QVector>
 
-#include <vector>
-
 class QTimer;
 
 namespace brennick {
@@ -86,7 +84,7 @@ private:
         size_t slotOf(quint64 key) const { return size_t(key * 0x9e3779b97f4a7c15ULL) >> m_shift; }
         void grow();
 
-        std::vector<quint64> m_slots;
+        QVector<quint64> m_slots;
         int m_shift = 64;
         int m_size = 0;
     };
@@ -103,8 +101,8 @@ private:
     // Repeat check: fingerprints of the texts that ticks took, oldest
     // overwritten first once the ring is full.
     FingerprintSet m_seen;
-    std::vector<quint64> m_seenRing;
-    size_t m_seenNext = 0;
+    QVector<quint64> m_seenRing;
+    int m_seenNext = 0;
     int m_seenRetention = kSeenRetention;
 
     QMutex m_giftMutex;

@@ -248,8 +248,7 @@ void SslEchoClient::onDisconnected()
     if (m_closing)
         return;
     BRENNICK_LOG(LogError, "SslEchoClient::onDisconnected",
-                 tessiva::toLocal8Bit(
-                         QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
+                 tessiva::toLocal8Bit(QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
     m_connected = false;
     {
         // Aborting may report the loss again; it is being handled here.

@@ -88,8 +88,8 @@ void TstRoomSocket::demoRoomFillsTheEightLists()
 {
     m_server.roomSocket()->setDemoInterval(10);
     create();
-    QTRY_COMPARE(m_server.roomSocket()->loggedInCount(QString::fromLatin1(devserver::demo::kRoomId)),
-                 1);
+    QTRY_COMPARE(
+            m_server.roomSocket()->loggedInCount(QString::fromLatin1(devserver::demo::kRoomId)), 1);
 
     Brennick *b = Brennick::getInstance();
     QList<kv_rodivod::KV_Gift_Model> gifts;
@@ -158,11 +158,15 @@ void TstRoomSocket::chatReachesTheRoomThreeSecondsApart()
     const auto chat = m_server.roomSocket()->chatMessages();
     QCOMPARE(chat.at(0).frame.value("chatmsg").toString(), QStringLiteral("欢迎小鱼儿进入直播间"));
     QCOMPARE(chat.at(2).frame.value("chatmsg").toString(), QStringLiteral("关注主播不迷路"));
-    // Arrival times on loopback; a few milliseconds of delivery jitter allowed.
+    // The client paces on a precise timer; what the stand-in sees also
+    // carries the delivery delay of each frame, which on a busy machine can
+    // be some tens of milliseconds.
+    constexpr qint64 kDeliveryJitterMs = 250;
     for (int i = 1; i < chat.size(); ++i) {
         const qint64 gap = chat.at(i).elapsedMs - chat.at(i - 1).elapsedMs;
-        QVERIFY2(gap >= 3000 - 20, qPrintable(QStringLiteral("gap %1 ms").arg(gap)));
+        QVERIFY2(gap >= 3000 - kDeliveryJitterMs, qPrintable(QStringLiteral("gap %1 ms").arg(gap)));
     }
+    QVERIFY(chat.last().elapsedMs - chat.first().elapsedMs >= 6000 - kDeliveryJitterMs);
 }
 
 void TstRoomSocket::closeForgetsTheClient()

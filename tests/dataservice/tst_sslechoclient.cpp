@@ -108,14 +108,15 @@ void TstSslEchoClient::exactLoginFrame()
 {
     open(*m_client);
     waitConnected(*m_client, 1);
-    QCOMPARE(m_room->logins().first().text, QStringLiteral("{\n"
-                                                          "    \"appid\": 1010,\n"
-                                                          "    \"cmd\": 201,\n"
-                                                          "    \"rodivodid\": 300001,\n"
-                                                          "    \"roomid\": 200002,\n"
-                                                          "    \"soctoken\": \"sock-token-5678\",\n"
-                                                          "    \"token\": \"plat-token-1234\"\n"
-                                                          "}\n"));
+    QCOMPARE(m_room->logins().first().text,
+             QStringLiteral("{\n"
+                            "    \"appid\": 1010,\n"
+                            "    \"cmd\": 201,\n"
+                            "    \"rodivodid\": 300001,\n"
+                            "    \"roomid\": 200002,\n"
+                            "    \"soctoken\": \"sock-token-5678\",\n"
+                            "    \"token\": \"plat-token-1234\"\n"
+                            "}\n"));
     QCOMPARE(m_room->logins().first().roomId, kRoom);
 }
 
@@ -125,10 +126,14 @@ void TstSslEchoClient::loginFrameNumbers_data()
     QTest::addColumn<QString>("roomId");
     QTest::addColumn<int>("rodivodid");
     QTest::addColumn<int>("roomid");
-    QTest::newRow("digits") << "300001" << "100001" << 300001 << 100001;
-    QTest::newRow("room id not a number") << "300001" << "room-7" << 300001 << 0;
-    QTest::newRow("beyond 32 bits") << "4294967296" << "" << 0 << 0;
-    QTest::newRow("negative") << "-12" << "2147483647" << -12 << 2147483647;
+    QTest::newRow("digits") << "300001"
+                            << "100001" << 300001 << 100001;
+    QTest::newRow("room id not a number") << "300001"
+                                          << "room-7" << 300001 << 0;
+    QTest::newRow("beyond 32 bits") << "4294967296"
+                                    << "" << 0 << 0;
+    QTest::newRow("negative") << "-12"
+                              << "2147483647" << -12 << 2147483647;
 }
 
 void TstSslEchoClient::loginFrameNumbers()
@@ -156,7 +161,8 @@ void TstSslEchoClient::openingLineMasksTokens()
     QVERIFY(!log.contains(kPlatformToken.toLatin1()));
     QVERIFY(!log.contains(kSocketToken.toLatin1()));
     waitConnected(*m_client, 1);
-    QVERIFY(testkit::readFile(m_config.logDir() + "/info.log").contains(" 200002  WebSocket connected\n"));
+    QVERIFY(testkit::readFile(m_config.logDir() + "/info.log")
+                    .contains(" 200002  WebSocket connected\n"));
 }
 
 void TstSslEchoClient::keepAliveOrderAndIgnoredAnswers()
@@ -185,8 +191,8 @@ void TstSslEchoClient::chatFrame_data()
     QTest::addColumn<int>("receiverid");
     QTest::addColumn<int>("issecrect");
     QTest::newRow("public") << "hello@#&0@#&0" << true << "hello" << 0 << 0;
-    QTest::newRow("private") << "谢谢小鱼儿的玫瑰@#&600001@#&1" << true << "谢谢小鱼儿的玫瑰" << 600001
-                             << 1;
+    QTest::newRow("private") << "谢谢小鱼儿的玫瑰@#&600001@#&1" << true << "谢谢小鱼儿的玫瑰"
+                             << 600001 << 1;
     QTest::newRow("empty parts dropped") << "hello@#&@#&0@#&1" << true << "hello" << 0 << 1;
     QTest::newRow("empty text") << "@#&0@#&1" << false << "" << 0 << 0;
     QTest::newRow("separator in the text") << "a@#&b@#&0@#&0" << false << "" << 0 << 0;
@@ -238,8 +244,7 @@ void TstSslEchoClient::queuedEntriesOnePerTickInOrder()
     const QJsonObject second = m_room->chatMessages().at(1).frame;
     QCOMPARE(second.value("receiverid").toInt(), 600001);
     QCOMPARE(second.value("issecrect").toInt(), 1);
-    QVERIFY(qAbs(second.value("seq").toVariant().toLongLong()
-                 - QDateTime::currentSecsSinceEpoch())
+    QVERIFY(qAbs(second.value("seq").toVariant().toLongLong() - QDateTime::currentSecsSinceEpoch())
             < 5);
 
     // An empty queue leaves the tick idle; clearing drops what waits.
@@ -262,7 +267,8 @@ void TstSslEchoClient::entriesWaitForTheConnection()
     open(*m_client);
     QTRY_COMPARE(m_room->chatMessages().size(), 1);
     QCOMPARE(m_room->received().first().text, m_room->logins().first().text);
-    QCOMPARE(m_room->chatMessages().first().frame.value("chatmsg").toString(), QStringLiteral("early"));
+    QCOMPARE(m_room->chatMessages().first().frame.value("chatmsg").toString(),
+             QStringLiteral("early"));
 }
 
 void TstSslEchoClient::failedFirstOpenRaisesTheFlag_data()
@@ -288,7 +294,8 @@ void TstSslEchoClient::failedFirstOpenRaisesTheFlag()
     QTRY_VERIFY(m_client->getIsNeedReConnect());
     QVERIFY(!m_client->isConnected());
     QCOMPARE(m_room->refusedCount(), refusedByServer ? 1 : 0);
-    QVERIFY(logHas(m_config.logDir() + "/error.log", QStringLiteral("服务器连接产生错误，200002, 错误码 ")));
+    QVERIFY(logHas(m_config.logDir() + "/error.log",
+                   QStringLiteral("服务器连接产生错误，200002, 错误码 ")));
 
     // The program opens again; this one works.
     open(*m_client);
@@ -325,8 +332,10 @@ void TstSslEchoClient::dropKeepsQueueAndReconnectDeliversOnce()
         QCOMPARE(m_room->chatMessages().last().frame.value("chatmsg").toString(),
                  QStringLiteral("during loss %1").arg(round));
     }
-    QVERIFY(logHas(m_config.logDir() + "/error.log", QStringLiteral("200002 断开连接了，需要进行重连"))
-            || logHas(m_config.logDir() + "/error.log", QStringLiteral("服务器连接产生错误，200002")));
+    QVERIFY(logHas(m_config.logDir() + "/error.log",
+                   QStringLiteral("200002 断开连接了，需要进行重连"))
+            || logHas(m_config.logDir() + "/error.log",
+                      QStringLiteral("服务器连接产生错误，200002")));
 }
 
 void TstSslEchoClient::lossHandledTwiceIsHarmless()
