@@ -100,7 +100,246 @@ const MessageView::Fields &noFields()
     return empty;
 }
 
+// The plain-JSON check: a strict reader that answers "not sure" (false) for
+// everything outside the narrow subset.
+class PlainCheck
+{
+public:
+    PlainCheck(const char *p, const char *end) : m_p(p), m_end(end) { }
+
+    bool object()
+    {
+        space();
+        if (m_p >= m_end || *m_p != '{' || !value(0))
+            return false;
+        space();
+        return m_p == m_end;
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDigits = 15;
+
+    void space()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+
+    bool literal(const char *word, int length)
+    {
+        if (m_end - m_p < length || std::memcmp(m_p, word, size_t(length)) != 0)
+            return false;
+        m_p += length;
+        return true;
+    }
+
+    bool value(int depth)
+    {
+        if (m_p >= m_end)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return depth < kMaxDepth && members(depth + 1);
+        case '[':
+            return depth < kMaxDepth && elements(depth + 1);
+        case '"':
+            return string();
+        case 't':
+            return literal("true", 4);
+        case 'f':
+            return literal("false", 5);
+        case 'n':
+            return literal("null", 4);
+        default:
+            return number();
+        }
+    }
+
+    bool members(int depth)
+    {
+        ++m_p; // '{'
+        space();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (m_p >= m_end || *m_p != '"' || !string())
+                return false;
+            space();
+            if (m_p >= m_end || *m_p != ':')
+                return false;
+            ++m_p;
+            space();
+            if (!value(depth))
+                return false;
+            space();
+            if (m_p >= m_end)
+                return false;
+            if (*m_p == '}') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+            space();
+        }
+    }
+
+    bool elements(int depth)
+    {
+        ++m_p; // '['
+        space();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        for (;;) {
+            if (!value(depth))
+                return false;
+            space();
+            if (m_p >= m_end)
+                return false;
+            if (*m_p == ']') {
+                ++m_p;
+                return true;
+            }
+            if (*m_p != ',')
+                return false;
+            ++m_p;
+            space();
+        }
+    }
+
+    bool number()
+    {
+        int digits = 0;
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p >= m_end || *m_p < '0' || *m_p > '9')
+            return false;
+        if (*m_p == '0') {
+            ++m_p;
+            ++digits;
+        } else {
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+                ++m_p;
+                ++digits;
+            }
+        }
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            const int before = digits;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+                ++m_p;
+                ++digits;
+            }
+            if (digits == before)
+                return false;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E'))
+            return false; // exponents are left to the document
+        return digits <= kMaxDigits;
+    }
+
+    static bool isHex(char c)
+    {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+
+    static bool inRange(uchar c, uchar low, uchar high) { return c >= low && c <= high; }
+
+    // One well-formed UTF-8 sequence of two to four bytes that is no
+    // noncharacter (those are left to the document).
+    bool multiByte()
+    {
+        const uchar *u = reinterpret_cast<const uchar *>(m_p);
+        const qptrdiff left = m_end - m_p;
+        const uchar lead = u[0];
+        if (inRange(lead, 0xC2, 0xDF)) {
+            if (left < 2 || !inRange(u[1], 0x80, 0xBF))
+                return false;
+            m_p += 2;
+            return true;
+        }
+        if (inRange(lead, 0xE0, 0xEF)) {
+            if (left < 3)
+                return false;
+            const uchar low = lead == 0xE0 ? 0xA0 : 0x80;
+            const uchar high = lead == 0xED ? 0x9F : 0xBF;
+            if (!inRange(u[1], low, high) || !inRange(u[2], 0x80, 0xBF))
+                return false;
+            if (lead == 0xEF
+                && ((u[1] == 0xB7 && inRange(u[2], 0x90, 0xAF)) // U+FDD0..U+FDEF
+                    || (u[1] == 0xBF && u[2] >= 0xBE))) // U+FFFE, U+FFFF
+                return false;
+            m_p += 3;
+            return true;
+        }
+        if (inRange(lead, 0xF0, 0xF4)) {
+            if (left < 4)
+                return false;
+            const uchar low = lead == 0xF0 ? 0x90 : 0x80;
+            const uchar high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (!inRange(u[1], low, high) || !inRange(u[2], 0x80, 0xBF)
+                || !inRange(u[3], 0x80, 0xBF))
+                return false;
+            if ((u[1] & 0x0F) == 0x0F && u[2] == 0xBF && u[3] >= 0xBE) // U+xFFFE, U+xFFFF
+                return false;
+            m_p += 4;
+            return true;
+        }
+        return false;
+    }
+
+    bool string()
+    {
+        ++m_p; // '"'
+        while (m_p < m_end) {
+            const uchar c = uchar(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c == '\\') {
+                if (m_end - m_p < 2)
+                    return false;
+                const char e = m_p[1];
+                if (e == 'u') {
+                    if (m_end - m_p < 6 || !isHex(m_p[2]) || !isHex(m_p[3]) || !isHex(m_p[4])
+                        || !isHex(m_p[5]))
+                        return false;
+                    m_p += 6;
+                    continue;
+                }
+                if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n'
+                    && e != 'r' && e != 't')
+                    return false;
+                m_p += 2;
+                continue;
+            }
+            if (c >= 0x20 && c < 0x7F) {
+                ++m_p;
+                continue;
+            }
+            if (c < 0x80 || !multiByte())
+                return false; // control characters and DEL are left to the document
+        }
+        return false;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
 } // namespace
+
+bool MessageView::isPlainObject(const QByteArray &utf8)
+{
+    return PlainCheck(utf8.constData(), utf8.constData() + utf8.size()).object();
+}
 
 MessageView::MessageView(const QByteArray &utf8)
 {

@@ -48,6 +48,13 @@ public:
         Value find(const char *key, int length) const;
     };
 
+    // True when the text is certainly a JSON object that QJsonDocument
+    // accepts: plain RFC 8259 JSON within narrow limits (no byte order mark,
+    // printable ASCII or well-formed UTF-8 in strings, numbers of at most 15
+    // digits without exponent, nesting up to 64 levels). Anything else, valid
+    // or not, answers false and is left to QJsonDocument to decide.
+    static bool isPlainObject(const QByteArray &utf8);
+
     // utf8 must outlive the view.
     explicit MessageView(const QByteArray &utf8);
     MessageView(const MessageView &) = delete;

@@ -428,13 +428,16 @@ void QCmdDataManager::SlotJSonGiftTimerEvent()
 
 void QCmdDataManager::dispatch(const QString &text)
 {
-    // QJsonDocument decides what is JSON; the members are then read from the
-    // accepted text itself (messageview.h).
+    // What QJsonDocument accepts as an object is a message. A text in the
+    // plain subset certainly is one, and needs no document; the members are
+    // read from the text itself (messageview.h).
     const QByteArray utf8 = text.toUtf8();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
-        return;
+    if (!MessageView::isPlainObject(utf8)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+            return;
+    }
     const MessageView view(utf8);
     const Fields &message = view.message();
 

@@ -36,6 +36,9 @@ private slots:
     void sameAsTheDocument_data();
     void sameAsTheDocument();
     void roomStreamSameAsTheDocument();
+    void plainCheck_data();
+    void plainCheck();
+    void plainTextsAreDocuments();
 
 private:
     static void compareLevel(const QJsonObject &document, const MessageView::Fields &view,
@@ -117,6 +120,96 @@ void TstMessageView::roomStreamSameAsTheDocument()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TstMessageView::plainCheck_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("room message") << QByteArray(
+            R"({"cmd":501,"content":{"content":{"a":[1,-2.5,true,false,null,{}]}}})")
+                                  << true;
+    QTest::newRow("white space") << QByteArray(" \r\n{ \"a\" : 1 }\t") << true;
+    QTest::newRow("Chinese") << QByteArray("{\"n\":\"小鱼儿😀\"}") << true;
+    QTest::newRow("escapes") << QByteArray(R"({"a":"\"\\\/\b\f\n\r\t\u4e2D"})") << true;
+    QTest::newRow("15 digits") << QByteArray(R"({"a":123456789012345,"b":0.12345678901234})")
+                               << true;
+    // Left to the document, valid or not.
+    QTest::newRow("16 digits") << QByteArray(R"({"a":1234567890123456})") << false;
+    QTest::newRow("exponent") << QByteArray(R"({"a":1e2})") << false;
+    QTest::newRow(".5") << QByteArray(R"({"a":.5})") << false;
+    QTest::newRow("1.") << QByteArray(R"({"a":1.})") << false;
+    QTest::newRow("leading zero") << QByteArray(R"({"a":01})") << false;
+    QTest::newRow("unknown escape") << QByteArray(R"({"a":"\x"})") << false;
+    QTest::newRow("short unicode escape") << QByteArray(R"({"a":"\u12"})") << false;
+    QTest::newRow("tab in a string") << QByteArray("{\"a\":\"\t\"}") << false;
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{}") << false;
+    QTest::newRow("overlong") << QByteArray("{\"a\":\"\xC0\x80\"}") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("{\"a\":\"\xED\xA0\xBD\"}") << false;
+    QTest::newRow("noncharacter") << QByteArray("{\"a\":\"\xEF\xBF\xBF\"}") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("{\"a\":\"\xF4\x90\x80\x80\"}") << false;
+    QTest::newRow("truncated sequence") << QByteArray("{\"a\":\"\xE4\xB8\"}") << false;
+    QTest::newRow("trailing comma") << QByteArray(R"({"a":1,})") << false;
+    QTest::newRow("garbage after") << QByteArray(R"({"a":1}x)") << false;
+    QTest::newRow("array at the top") << QByteArray(R"([{"a":1}])") << false;
+    QTest::newRow("too deep")
+            << QByteArray(70, '[').prepend("{\"a\":").append(QByteArray(70, ']')).append('}')
+            << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstMessageView::plainCheck()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, plain);
+    QCOMPARE(MessageView::isPlainObject(text), plain);
+    if (plain)
+        QVERIFY(QJsonDocument::fromJson(text).isObject());
+}
+
+// Whatever the check calls plain, the document must accept as an object:
+// room messages with random damage, thousands of them.
+void TstMessageView::plainTextsAreDocuments()
+{
+    devserver::RoomMessageGenerator stream(QStringLiteral("100001"), 99);
+    QRandomGenerator random(12345);
+    const QByteArray pieces[] = {"\"",   "\\",   "{",    "}",       "[",
+                                 "]",    ",",    ":",    "0",       "-",
+                                 ".",    "e",    "E",    "+",       "u",
+                                 " ",    "\t",   "x",    "\x80",    "\xC3",
+                                 "\xED", "\xEF", "\xBF", "\xF4",    QByteArray(1, '\0'),
+                                 "true", "nul",  "\\u",  "\\ud83d", "00",
+                                 "1e400"};
+    int plain = 0;
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text = stream.next().toUtf8();
+        const int edits = int(random.bounded(4u));
+        for (int e = 0; e < edits; ++e) {
+            const int at = int(random.bounded(quint32(text.size() + 1)));
+            const QByteArray &piece
+                    = pieces[random.bounded(quint32(sizeof pieces / sizeof pieces[0]))];
+            switch (random.bounded(3u)) {
+            case 0:
+                text.insert(at, piece);
+                break;
+            case 1:
+                text.remove(at, 1 + int(random.bounded(3u)));
+                break;
+            default:
+                text.replace(at, 1, piece);
+                break;
+            }
+        }
+        const bool isPlain = MessageView::isPlainObject(text);
+        const bool isDocument = QJsonDocument::fromJson(text).isObject();
+        QVERIFY2(!isPlain || isDocument, text.toPercentEncoding().constData());
+        plain += isPlain ? 1 : 0;
+        accepted += isDocument ? 1 : 0;
+    }
+    // The damage must leave both kinds, or the check proves little.
+    QVERIFY2(plain > 3000 && accepted - plain > 100,
+             qPrintable(QStringLiteral("%1 plain, %2 documents").arg(plain).arg(accepted)));
 }
 
 QTEST_GUILESS_MAIN(TstMessageView)
