@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "pksocketserver.h"
 #include "platform.h"
+#include "roomsocketserver.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -39,6 +40,7 @@ DevServer::DevServer(QObject *parent)
     m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
+    m_roomSocket = new RoomSocketServer(this);
 }
 
 DevServer::~DevServer() = default;
@@ -75,7 +77,16 @@ bool DevServer::start(Ports ports, QString *error)
         return false;
     }
     for (const char *roomId : demo::kPkRoomIds)
-        m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->hostPort());
+        m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->address());
+    const quint16 roomPort = ports == Ports::Fixed ? kRoomSocketPort : 0;
+    if (!m_roomSocket->listen(roomPort)) {
+        if (error)
+            *error = QStringLiteral("room socket on port %1: %2")
+                             .arg(roomPort)
+                             .arg(m_roomSocket->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -85,6 +96,7 @@ void DevServer::stop()
         s->close();
     m_pictures->close();
     m_pkSockets->close();
+    m_roomSocket->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

@@ -9,6 +9,7 @@
 namespace devserver {
 
 class PkSocketServer;
+class RoomSocketServer;
 
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
@@ -50,6 +51,9 @@ public:
     PlatformStandIn *platform() const { return m_platform; }
     // The PK room sockets (kPkSocketPort in Fixed mode).
     PkSocketServer *pkSockets() const { return m_pkSockets; }
+    // The platform's live-room socket (websocket); its address() is what the
+    // socket scheduler hands out.
+    RoomSocketServer *roomSocket() const { return m_roomSocket; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
@@ -60,6 +64,7 @@ private:
     HttpServer *m_pictures;
     PlatformStandIn *m_platform;
     PkSocketServer *m_pkSockets;
+    RoomSocketServer *m_roomSocket;
 };
 
 } // namespace devserver

@@ -4,6 +4,7 @@
 #include "devserver.h"
 #include "pksocketserver.h"
 #include "platform.h"
+#include "roomsocketserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,7 +52,8 @@ int main(int argc, char *argv[])
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
     out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
-    out << "PK_SOCKETS\tws://" << server.pkSockets()->hostPort() << '\n';
+    out << "PK_SOCKETS\tws://" << server.pkSockets()->address() << '\n';
+    out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << '\n';
     out << "demo room\t" << devserver::demo::kRoomId

@@ -4,14 +4,11 @@
 #include "devserver.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWebSocket>
-#include <QWebSocketCorsAuthenticator>
-#include <QWebSocketServer>
 
 namespace devserver {
 
@@ -37,57 +34,15 @@ QJsonObject giftFields(const PkGift &gift)
 } // namespace
 
 PkSocketServer::PkSocketServer(QObject *parent)
-    : QObject(parent),
-      m_server(new QWebSocketServer(QStringLiteral("PK room sockets"),
-                                    QWebSocketServer::NonSecureMode, this)),
-      m_demoTimer(new QTimer(this))
+    : WebSocketStandIn(QStringLiteral("PK room sockets"), parent), m_demoTimer(new QTimer(this))
 {
-    connect(m_server, &QWebSocketServer::newConnection, this, &PkSocketServer::onNewConnection);
-    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
-            [this](QWebSocketCorsAuthenticator *authenticator) {
-                if (m_refuse > 0) {
-                    --m_refuse;
-                    ++m_refused;
-                    authenticator->setAllowed(false);
-                }
-            });
     connect(m_demoTimer, &QTimer::timeout, this, &PkSocketServer::pushDemoGift);
-}
-
-PkSocketServer::~PkSocketServer()
-{
-    close();
-}
-
-bool PkSocketServer::listen(quint16 port)
-{
-    return m_server->listen(QHostAddress::LocalHost, port);
 }
 
 void PkSocketServer::close()
 {
-    m_server->close();
-    dropAll();
-}
-
-bool PkSocketServer::isListening() const
-{
-    return m_server->isListening();
-}
-
-quint16 PkSocketServer::port() const
-{
-    return m_server->serverPort();
-}
-
-QString PkSocketServer::hostPort() const
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port());
-}
-
-QString PkSocketServer::errorString() const
-{
-    return m_server->errorString();
+    WebSocketStandIn::close();
+    m_roomOf.clear();
 }
 
 QString PkSocketServer::giftMessage(const QString &roomId, const PkGift &gift, GiftForm form)
@@ -119,9 +74,9 @@ QString PkSocketServer::giftMessage(const QString &roomId, const PkGift &gift, G
 int PkSocketServer::push(const QString &roomId, const QString &text)
 {
     int reached = 0;
-    for (auto it = m_rooms.cbegin(); it != m_rooms.cend(); ++it) {
-        if (it.value() == roomId && !roomId.isEmpty()) {
-            it.key()->sendTextMessage(text);
+    for (auto it = m_roomOf.cbegin(); it != m_roomOf.cend(); ++it) {
+        if (it.value() == roomId) {
+            sendText(it.key(), text);
             ++reached;
         }
     }
@@ -135,26 +90,10 @@ int PkSocketServer::pushGift(const QString &roomId, const PkGift &gift, GiftForm
 
 int PkSocketServer::dropRoom(const QString &roomId)
 {
-    QList<QWebSocket *> sockets;
-    for (auto it = m_rooms.cbegin(); it != m_rooms.cend(); ++it)
-        if (it.value() == roomId)
-            sockets << it.key();
-    for (QWebSocket *socket : qAsConst(sockets))
-        socket->abort();
-    return sockets.size();
-}
-
-int PkSocketServer::dropAll()
-{
-    const QList<QWebSocket *> sockets = m_rooms.keys();
+    const QList<QWebSocket *> sockets = m_roomOf.keys(roomId);
     for (QWebSocket *socket : sockets)
         socket->abort();
     return sockets.size();
-}
-
-void PkSocketServer::refuseNext(int count)
-{
-    m_refuse = count;
 }
 
 void PkSocketServer::setDemoInterval(int intervalMs)
@@ -165,41 +104,20 @@ void PkSocketServer::setDemoInterval(int intervalMs)
         m_demoTimer->stop();
 }
 
-int PkSocketServer::connectionCount() const
-{
-    return m_rooms.size();
-}
-
 int PkSocketServer::joinedCount(const QString &roomId) const
 {
-    int count = 0;
-    for (const QString &room : m_rooms)
-        if (room == roomId && !roomId.isEmpty())
-            ++count;
-    return count;
+    return m_roomOf.keys(roomId).size();
 }
 
 QStringList PkSocketServer::joinedRooms() const
 {
-    QStringList rooms;
-    for (const QString &room : m_rooms)
-        if (!room.isEmpty() && !rooms.contains(room))
-            rooms << room;
+    QStringList rooms = m_roomOf.values();
+    rooms.removeDuplicates();
     rooms.sort();
     return rooms;
 }
 
-QStringList PkSocketServer::joinFrames() const
-{
-    return m_joinFrames;
-}
-
-QStringList PkSocketServer::rejectedFrames() const
-{
-    return m_rejected;
-}
-
-QStringList PkSocketServer::received(const QString &roomId) const
+QStringList PkSocketServer::receivedInRoom(const QString &roomId) const
 {
     return m_received.value(roomId);
 }
@@ -209,18 +127,7 @@ void PkSocketServer::clearRecords()
     m_joinFrames.clear();
     m_rejected.clear();
     m_received.clear();
-    m_refused = 0;
-}
-
-void PkSocketServer::onNewConnection()
-{
-    while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        m_rooms.insert(socket, QString());
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) { onTextMessage(socket, text); });
-        connect(socket, &QWebSocket::disconnected, this,
-                [this, socket] { onDisconnected(socket); });
-    }
+    clearReceived();
 }
 
 QString PkSocketServer::joinedRoomOf(const QString &frame)
@@ -237,12 +144,10 @@ QString PkSocketServer::joinedRoomOf(const QString &frame)
     return room.toString();
 }
 
-void PkSocketServer::onTextMessage(QWebSocket *socket, const QString &text)
+void PkSocketServer::handleText(QWebSocket *socket, const QString &text)
 {
-    auto it = m_rooms.find(socket);
-    if (it == m_rooms.end())
-        return;
-    if (it.value().isEmpty()) {
+    const auto it = m_roomOf.constFind(socket);
+    if (it == m_roomOf.cend()) {
         const QString room = joinedRoomOf(text);
         if (room.isEmpty()) {
             m_rejected << text;
@@ -250,24 +155,21 @@ void PkSocketServer::onTextMessage(QWebSocket *socket, const QString &text)
                           QStringLiteral("join frame expected"));
             return;
         }
-        it.value() = room;
+        m_roomOf.insert(socket, room);
         m_joinFrames << text;
         emit joined(room);
         return;
     }
-    const QString room = it.value();
-    m_received[room] << text;
+    m_received[it.value()] << text;
     if (text == QLatin1String("HEARTBEAT_REQUEST"))
-        socket->sendTextMessage(QStringLiteral("HEARTBEAT_RESPONSE"));
+        sendText(socket, QStringLiteral("HEARTBEAT_RESPONSE"));
     else if (text == QLatin1String("H"))
-        socket->sendTextMessage(QStringLiteral("H"));
-    emit textReceived(room, text);
+        sendText(socket, QStringLiteral("H"));
 }
 
-void PkSocketServer::onDisconnected(QWebSocket *socket)
+void PkSocketServer::handleDisconnected(QWebSocket *socket)
 {
-    const QString room = m_rooms.take(socket);
-    socket->deleteLater();
+    const QString room = m_roomOf.take(socket);
     if (!room.isEmpty())
         emit left(room);
 }

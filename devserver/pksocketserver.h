@@ -1,5 +1,7 @@
 #pragma once
 
+#include "websocketstandin.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -8,7 +10,6 @@
 
 class QTimer;
 class QWebSocket;
-class QWebSocketServer;
 
 namespace devserver {
 
@@ -35,21 +36,17 @@ struct PkGift
 // text). A connection whose first frame is not a join frame is closed. Keep-
 // alive texts are answered ("HEARTBEAT_REQUEST" with "HEARTBEAT_RESPONSE",
 // "H" with "H"); gifts are pushed per room in the flat or the nested form.
-class PkSocketServer : public QObject
+// Refusing and dropping connections come with the websocket stand-in.
+class PkSocketServer : public WebSocketStandIn
 {
     Q_OBJECT
 public:
     enum class GiftForm { Flat, Nested };
 
     explicit PkSocketServer(QObject *parent = nullptr);
-    ~PkSocketServer() override;
 
-    bool listen(quint16 port = 0);
+    // Stops listening and forgets every connection with its room.
     void close();
-    bool isListening() const;
-    quint16 port() const;
-    QString hostPort() const; // "127.0.0.1:PORT", as an address reply hands it out
-    QString errorString() const;
 
     // The text of a gift message for a room.
     static QString giftMessage(const QString &roomId, const PkGift &gift, GiftForm form);
@@ -59,41 +56,35 @@ public:
     int push(const QString &roomId, const QString &text);
     int pushGift(const QString &roomId, const PkGift &gift, GiftForm form = GiftForm::Flat);
     int dropRoom(const QString &roomId); // aborts the room's connections
-    int dropAll();
-    void refuseNext(int count = 1); // the next handshakes fail
 
     // A gift for every joined room at this interval (0 stops), for the demo.
     void setDemoInterval(int intervalMs);
 
     // What the server saw.
-    int connectionCount() const; // open connections, joined or not
+    int connectionCount() const { return connections().size(); } // joined or not
     int joinedCount(const QString &roomId) const;
     QStringList joinedRooms() const; // sorted, each once
-    QStringList joinFrames() const; // every accepted join frame, in order
-    QStringList rejectedFrames() const; // first frames that were not a join frame
-    QStringList received(const QString &roomId) const; // texts after the join
-    int refusedCount() const { return m_refused; }
+    QStringList joinFrames() const { return m_joinFrames; } // accepted join frames, in order
+    QStringList rejectedFrames() const { return m_rejected; } // first frames that were no join
+    QStringList receivedInRoom(const QString &roomId) const; // texts after the join
     void clearRecords();
 
 signals:
     void joined(const QString &roomId);
     void left(const QString &roomId);
-    void textReceived(const QString &roomId, const QString &text);
+
+protected:
+    void handleText(QWebSocket *socket, const QString &text) override;
+    void handleDisconnected(QWebSocket *socket) override;
 
 private:
-    void onNewConnection();
-    void onTextMessage(QWebSocket *socket, const QString &text);
-    void onDisconnected(QWebSocket *socket);
     void pushDemoGift();
     static QString joinedRoomOf(const QString &frame);
 
-    QWebSocketServer *m_server;
-    QHash<QWebSocket *, QString> m_rooms; // connection to its room, "" until joined
+    QHash<QWebSocket *, QString> m_roomOf; // joined connections
     QStringList m_joinFrames;
     QStringList m_rejected;
     QHash<QString, QStringList> m_received;
-    int m_refuse = 0;
-    int m_refused = 0;
     QTimer *m_demoTimer;
     int m_demoSerial = 0;
 };

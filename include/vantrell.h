@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kv_rodivod_pk.h"
+#include "kv_rodivod.h"
 #include "vantrell_global.h"
 
 #include <QList>

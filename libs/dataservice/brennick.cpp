@@ -1,7 +1,9 @@
 #include "brennick.h"
 
 #include "filelogger.h"
+#include "qcmddatamanager.h"
 #include "replyrouting.h"
+#include "sslechoclient.h"
 #include "textcodec.h"
 
 #include <QFile>
@@ -32,6 +34,9 @@ Brennick::Brennick()
       m_pPipwickManager(nullptr),
       m_pCmdDataManager(nullptr)
 {
+    // 4. the room command intake, whose parse timer starts now
+    m_pCmdDataManager = new QCmdDataManager();
+
     const QString info = newLogFileName(QStringLiteral("info.log"));
     const QString warn = newLogFileName(QStringLiteral("warn.log"));
     const QString error = newLogFileName(QStringLiteral("error.log"));
@@ -79,6 +84,85 @@ void Brennick::writeLogData(const QString &text, const int &type)
         FileLogger::writeLine(LogError, kWriteLogFunction, kErrorLine, bytes);
         break;
     }
+}
+
+// Room socket -----------------------------------------------------------------
+
+void Brennick::CreateSslEchoClient(const QString &socketAddress, const QString &roomId,
+                                   const QString &platformUserId, const QString &platformToken,
+                                   const QString &socketToken)
+{
+    if (!m_pSslEchoClient)
+        m_pSslEchoClient = SslEchoClient::getInstance(m_pCmdDataManager);
+    m_pSslEchoClient->setZBJRoomID(socketAddress, roomId, platformUserId, platformToken,
+                                   socketToken);
+}
+
+void Brennick::closeSslEchoClient()
+{
+    if (!m_pSslEchoClient)
+        return;
+    m_pSslEchoClient->closeSocket();
+    m_pSslEchoClient = nullptr;
+}
+
+bool Brennick::getIsNeedReConnect()
+{
+    return m_pSslEchoClient ? m_pSslEchoClient->getIsNeedReConnect() : false;
+}
+
+void Brennick::send_data_rodivod(const QString &entry)
+{
+    if (m_pSslEchoClient)
+        m_pSslEchoClient->addSendData(entry);
+}
+
+void Brennick::clear_stop_auto_speak()
+{
+    if (m_pSslEchoClient)
+        m_pSslEchoClient->clearSendData();
+}
+
+// Room command lists ----------------------------------------------------------
+
+QList<kv_rodivod::KV_Gift_Model> Brennick::getSocketCmdList_601()
+{
+    return m_pCmdDataManager->getSocketCmdList_601();
+}
+
+QList<kv_rodivod::KV_RoomIn_Model> Brennick::getSocketCmdList_201()
+{
+    return m_pCmdDataManager->getSocketCmdList_201();
+}
+
+QList<QString> Brennick::getSocketCmdList_321()
+{
+    return m_pCmdDataManager->getSocketCmdList_321();
+}
+
+QList<QString> Brennick::getSocketCmdList_332()
+{
+    return m_pCmdDataManager->getSocketCmdList_332();
+}
+
+QList<QString> Brennick::getSocketCmdList_333()
+{
+    return m_pCmdDataManager->getSocketCmdList_333();
+}
+
+QList<QString> Brennick::getSocketCmdList_300103()
+{
+    return m_pCmdDataManager->getSocketCmdList_300103();
+}
+
+QList<QString> Brennick::getSocketCmdList_501()
+{
+    return m_pCmdDataManager->getSocketCmdList_501();
+}
+
+QList<kv_rodivod::KV_Sing_Model> Brennick::getSocketCmdList_1901()
+{
+    return m_pCmdDataManager->getSocketCmdList_1901();
 }
 
 QString Brennick::newLogFileName(const QString &name)

@@ -3,6 +3,8 @@
 #include "devserver.h"
 #include "pksocketserver.h"
 #include "platform.h"
+#include "roommessages.h"
+#include "roomsocketserver.h"
 #include "testkit.h"
 #include "vantrell.h"
 
@@ -25,6 +27,14 @@ QStringList exportedSymbols(const QString &library)
     return names;
 }
 
+// The PK join frame as Vantrell's socket client writes it.
+QString pkJoinFrame(const QString &roomId)
+{
+    return QStringLiteral("{\n    \"appid\": 1010,\n    \"clientid\": 100,\n    \"cmd\": 201,\n"
+                          "    \"roomid\": \"%1\"\n}\n")
+            .arg(roomId);
+}
+
 } // namespace
 
 // Brennick and Vantrell each have a socket client called SslEchoClient, in a
@@ -37,7 +47,7 @@ private slots:
     void initTestCase();
     void neitherExportsItsSocketClient();
     void vantrellExportsItsFacade();
-    void bothLibrariesInOneProcess();
+    void roomAndPkSocketsSideBySide();
 
 private:
     testkit::TestConfig m_config;
@@ -55,8 +65,14 @@ void TstCoexistence::neitherExportsItsSocketClient()
     for (const QString &library : {QStringLiteral(BRENNICK_SO), QStringLiteral(VANTRELL_SO)}) {
         const QStringList symbols = exportedSymbols(library);
         QVERIFY2(!symbols.isEmpty(), qPrintable(library));
-        QCOMPARE(symbols.filter("SslEchoClient"), QStringList());
-        QCOMPARE(symbols.filter("QtPkDataManager"), QStringList());
+        // A class's own symbols, not facade members such as
+        // Brennick::CreateSslEchoClient.
+        QCOMPARE(symbols.filter(QRegularExpression("(^|[^A-Za-z_])SslEchoClient\\b")),
+                 QStringList());
+        QCOMPARE(symbols.filter(QRegularExpression("(^|[^A-Za-z_])QtPkDataManager\\b")),
+                 QStringList());
+        QCOMPARE(symbols.filter(QRegularExpression("(^|[^A-Za-z_])(brennick|vantrell)::")),
+                 QStringList());
     }
 }
 
@@ -83,29 +99,67 @@ void TstCoexistence::vantrellExportsItsFacade()
     QCOMPARE(symbols, sorted);
 }
 
-void TstCoexistence::bothLibrariesInOneProcess()
+void TstCoexistence::roomAndPkSocketsSideBySide()
 {
-    // Both are loaded into this process.
-    QVERIFY(Brennick::getInstance());
+    // Both libraries are loaded into this process.
+    Brennick *brennick = Brennick::getInstance();
+    Vantrell *vantrell = Vantrell::getInstance();
     const QByteArray maps = testkit::readFile("/proc/self/maps");
     QVERIFY(maps.contains("libBrennick.so"));
     QVERIFY(maps.contains("libVantrell.so"));
 
-    // The PK socket works with the room socket's library loaded. The demo PK
-    // rooms get the PK socket stand-in's address from the scheduler.
+    devserver::RoomSocketServer *room = m_server.roomSocket();
+    room->setDemoRoomEnabled(false);
     devserver::PkSocketServer *pk = m_server.pkSockets();
-    const QStringList rooms {devserver::demo::kPkRoomIds[0], devserver::demo::kPkRoomIds[1]};
-    Vantrell::getInstance()->createRodIvodClient(PkGroupMap {{1, rooms}});
-    QTRY_COMPARE(pk->joinedRooms(), rooms);
+    const QString liveRoom = QString::fromLatin1(devserver::demo::kRoomId);
+    // The demo PK rooms get the PK socket stand-in's address from the scheduler.
+    const QStringList pkRooms {devserver::demo::kPkRoomIds[0], devserver::demo::kPkRoomIds[1]};
+
+    brennick->CreateSslEchoClient(
+            room->address(), liveRoom, QString::fromLatin1(devserver::demo::kPlatformUserId),
+            QString::fromLatin1(devserver::demo::kPlatformToken), QStringLiteral("demo-soc-token"));
+    vantrell->createRodIvodClient(PkGroupMap {{1, pkRooms}});
+
+    // Each server sees its own client's first frame: the room login, the PK joins.
+    QTRY_COMPARE(room->logins().size(), 1);
+    QCOMPARE(room->logins().first().roomId, liveRoom);
+    QTRY_COMPARE(pk->joinedRooms(), pkRooms);
+    QStringList joins = pk->joinFrames();
+    joins.sort();
+    QCOMPARE(joins, (QStringList {pkJoinFrame(pkRooms.at(0)), pkJoinFrame(pkRooms.at(1))}));
+
+    // Each library's intake gets the gifts of its own socket only.
+    devserver::RoomMessageGenerator generator(liveRoom);
+    room->pushToRoom(liveRoom, generator.make(devserver::RoomMessageGenerator::Gift));
     devserver::PkGift gift;
-    gift.msgId = "c";
+    gift.msgId = "side-by-side";
     gift.senderName = "s";
     gift.pvalue = 9;
-    pk->pushGift(rooms.at(1), gift);
-    QList<kv_rodivod::KV_PK_GiftModel> gifts;
-    QTRY_VERIFY(!(gifts += Vantrell::getInstance()->GetRodIvodCmdData()).isEmpty());
-    QCOMPARE(gifts.first().roomid, rooms.at(1));
-    Vantrell::getInstance()->stopRodIvodClient(1);
+    QCOMPARE(pk->pushGift(pkRooms.at(1), gift), 1);
+    QList<kv_rodivod::KV_Gift_Model> roomGifts;
+    QList<kv_rodivod::KV_PK_GiftModel> pkGifts;
+    QTRY_VERIFY(!(roomGifts += brennick->getSocketCmdList_601()).isEmpty());
+    QTRY_VERIFY(!(pkGifts += vantrell->GetRodIvodCmdData()).isEmpty());
+    QTest::qWait(600); // a parse of each intake more: nothing crossed over
+    roomGifts += brennick->getSocketCmdList_601();
+    pkGifts += vantrell->GetRodIvodCmdData();
+    QCOMPARE(roomGifts.size(), 1);
+    QCOMPARE(roomGifts.first().roomid, liveRoom);
+    QCOMPARE(pkGifts.size(), 1);
+    QCOMPARE(pkGifts.first().roomid, pkRooms.at(1));
+
+    // A loss: the room socket raises its reconnect flag and waits for the
+    // caller; the PK sockets reopen on their own and join again.
+    QVERIFY(!brennick->getIsNeedReConnect());
+    room->dropConnections();
+    pk->dropConnections();
+    QTRY_VERIFY(brennick->getIsNeedReConnect());
+    QTRY_COMPARE_WITH_TIMEOUT(pk->joinFrames().size(), 4, 8000);
+    QCOMPARE(room->logins().size(), 1);
+    QCOMPARE(room->connections().size(), 0);
+
+    vantrell->stopRodIvodClient(1);
+    brennick->closeSslEchoClient();
     QTRY_COMPARE(pk->connectionCount(), 0);
 }
 

@@ -76,7 +76,7 @@ void TstPkClient::init()
     m_server = std::make_unique<devserver::DevServer>();
     QVERIFY(m_server->start());
     m_server->applyToEnvironment();
-    m_server->platform()->setSocketHost(pk()->hostPort());
+    m_server->platform()->setSocketHost(pk()->address());
     m_intake = std::make_unique<QtPkDataManager>(kNever, kNever);
 }
 
@@ -140,7 +140,7 @@ void TstPkClient::exactJoinFrameAndKeepAlive()
     QTRY_COMPARE(pk()->joinFrames(),
                  QStringList {"{\n    \"appid\": 1010,\n    \"clientid\": 100,\n    \"cmd\": 201,\n"
                               "    \"roomid\": \"100002\"\n}\n"});
-    QCOMPARE(client->url(), "ws://" + pk()->hostPort());
+    QCOMPARE(client->url(), "ws://" + pk()->address());
     QCOMPARE(m_server->http("SOCKET_SCHEDULER")->requestsTo(kAddressPath).size(), 1);
     QCOMPARE(m_server->http("SOCKET_SCHEDULER")
                      ->requestsTo(kAddressPath)
@@ -149,7 +149,7 @@ void TstPkClient::exactJoinFrameAndKeepAlive()
              QStringLiteral("100002"));
 
     client->SlotTimeoutEvent();
-    QTRY_COMPARE(pk()->received("100002"), (QStringList {"HEARTBEAT_REQUEST", "H"}));
+    QTRY_COMPARE(pk()->receivedInRoom("100002"), (QStringList {"HEARTBEAT_REQUEST", "H"}));
     // The server's answers to both stay out of the intake.
     QTest::qWait(50);
     QVERIFY(m_intake->pendingMessages().isEmpty());
@@ -197,14 +197,14 @@ void TstPkClient::serverDropReconnectsAndJoinsAgain()
     QTRY_COMPARE_WITH_TIMEOUT(pk()->joinFrames().size(), 2, 3000);
     QVERIFY(sinceDrop.elapsed() >= 2700); // coarse timers may fire 5% early
     QCOMPARE(pk()->joinFrames().at(1), SslEchoClient::joinMessage("100003"));
-    QVERIFY(pk()->received("100003").isEmpty());
+    QVERIFY(pk()->receivedInRoom("100003").isEmpty());
     // The same address: the scheduler was asked once.
     QCOMPARE(m_server->http("SOCKET_SCHEDULER")->requestsTo(kAddressPath).size(), 1);
 }
 
 void TstPkClient::failedFirstOpenRecovers()
 {
-    pk()->refuseNext(2);
+    pk()->refuseNextConnection(2);
     auto client = startClient("100004");
     QTRY_COMPARE(pk()->joinedCount("100004"), 1);
     QCOMPARE(pk()->refusedCount(), 2);

@@ -83,7 +83,7 @@ QWebSocket *TstPkSocketServer::open()
 {
     auto *socket = new QWebSocket;
     m_sockets << socket;
-    socket->open(QUrl("ws://" + m_server->pkSockets()->hostPort()));
+    socket->open(QUrl("ws://" + m_server->pkSockets()->address()));
     return socket;
 }
 
@@ -138,7 +138,7 @@ void TstPkSocketServer::keepAliveAnswered()
     QTRY_COMPARE(texts.size(), 2);
     QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("HEARTBEAT_RESPONSE"));
     QCOMPARE(texts.at(1).at(0).toString(), QStringLiteral("H"));
-    QCOMPARE(m_server->pkSockets()->received("5"), (QStringList {"HEARTBEAT_REQUEST", "H"}));
+    QCOMPARE(m_server->pkSockets()->receivedInRoom("5"), (QStringList {"HEARTBEAT_REQUEST", "H"}));
 }
 
 void TstPkSocketServer::giftsReachTheirRoomOnly()
@@ -195,7 +195,7 @@ void TstPkSocketServer::bothGiftFormsReadAsTheSameRecord()
 void TstPkSocketServer::refuseAndDrop()
 {
     PkSocketServer *pk = m_server->pkSockets();
-    pk->refuseNext();
+    pk->refuseNextConnection();
     QWebSocket *refused = open();
     QSignalSpy refusedConnected(refused, &QWebSocket::connected);
     QSignalSpy refusedGone(refused, &QWebSocket::disconnected);

@@ -38,7 +38,7 @@ void TstVantrell::initTestCase()
 {
     QVERIFY(m_server.start());
     m_server.applyToEnvironment();
-    m_server.platform()->setSocketHost(pk()->hostPort());
+    m_server.platform()->setSocketHost(pk()->address());
 }
 
 void TstVantrell::cleanup()
