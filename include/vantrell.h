@@ -32,6 +32,8 @@ public:
     // Takes the gift records parsed since the last call.
     QList<kv_rodivod::KV_PK_GiftModel> GetRodIvodCmdData();
 
+    // Found by name by the program's loader but never called. Copies share
+    // the intake and the room clients.
     Vantrell(const Vantrell &other);
     Vantrell(Vantrell &&other);
     ~Vantrell();
