@@ -32,4 +32,8 @@ constexpr char kViewerPlatformId[] = "400002";
 constexpr char kViewerNickname[] = "路过的观众";
 constexpr char kViewerToken[] = "demo-platform-token-0002";
 
+// Live rooms of other anchors that the demo anchor meets in PKs; the socket
+// scheduler sends their sockets to the PK room socket stand-in.
+constexpr const char *kPkRoomIds[] = {"100101", "100102"};
+
 } // namespace devserver::demo

@@ -2,7 +2,10 @@
 
 #include "chatroomservice.h"
 #include "makerservice.h"
+#include "demodata.h"
+#include "pksocketserver.h"
 #include "platform.h"
+#include "roomsocketserver.h"
 #include "settings.h"
 
 #include <QUrl>
@@ -28,7 +31,9 @@ QStringList DevServer::httpSettingNames()
 }
 
 DevServer::DevServer(QObject *parent)
-    : QObject(parent), m_pictures(new HttpServer(QStringLiteral("PICTURES"), this))
+    : QObject(parent),
+      m_pictures(new HttpServer(QStringLiteral("PICTURES"), this)),
+      m_pkSockets(new PkSocketServer(this))
 {
     for (const QString &name : httpSettingNames())
         m_http.insert(name, new HttpServer(name, this));
@@ -39,6 +44,7 @@ DevServer::DevServer(QObject *parent)
     m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
+    m_roomSocket = new RoomSocketServer(this);
 }
 
 DevServer::~DevServer() = default;
@@ -65,6 +71,26 @@ bool DevServer::start(Ports ports, QString *error)
         stop();
         return false;
     }
+    const quint16 pkPort = ports == Ports::Fixed ? kPkSocketPort : 0;
+    if (!m_pkSockets->listen(pkPort)) {
+        if (error)
+            *error = QStringLiteral("PK room sockets on port %1: %2")
+                             .arg(pkPort)
+                             .arg(m_pkSockets->errorString());
+        stop();
+        return false;
+    }
+    for (const char *roomId : demo::kPkRoomIds)
+        m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->address());
+    const quint16 roomPort = ports == Ports::Fixed ? kRoomSocketPort : 0;
+    if (!m_roomSocket->listen(roomPort)) {
+        if (error)
+            *error = QStringLiteral("room socket on port %1: %2")
+                             .arg(roomPort)
+                             .arg(m_roomSocket->errorString());
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -73,6 +99,8 @@ void DevServer::stop()
     for (HttpServer *s : qAsConst(m_http))
         s->close();
     m_pictures->close();
+    m_pkSockets->close();
+    m_roomSocket->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const

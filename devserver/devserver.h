@@ -10,6 +10,8 @@ namespace devserver {
 
 class ChatRoomService;
 class MakerService;
+class PkSocketServer;
+class RoomSocketServer;
 
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
@@ -52,6 +54,11 @@ public:
     HttpServer *pictures() const { return m_pictures; }
 
     PlatformStandIn *platform() const { return m_platform; }
+    // The PK room sockets (kPkSocketPort in Fixed mode).
+    PkSocketServer *pkSockets() const { return m_pkSockets; }
+    // The platform's live-room socket (websocket); its address() is what the
+    // socket scheduler hands out.
+    RoomSocketServer *roomSocket() const { return m_roomSocket; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.
     void applyToEnvironment() const;
@@ -63,6 +70,8 @@ private:
     ChatRoomService *m_chatRooms = nullptr;
     HttpServer *m_pictures;
     PlatformStandIn *m_platform;
+    PkSocketServer *m_pkSockets;
+    RoomSocketServer *m_roomSocket;
 };
 
 } // namespace devserver

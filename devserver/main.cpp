@@ -2,7 +2,9 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "pksocketserver.h"
 #include "platform.h"
+#include "roomsocketserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,10 +44,16 @@ int main(int argc, char *argv[])
     if (parser.isSet(socketHost))
         server.platform()->setSocketHost(parser.value(socketHost));
 
+    // Joined PK rooms see a gift now and then.
+    constexpr int kPkDemoGiftMs = 2500;
+    server.pkSockets()->setDemoInterval(kPkDemoGiftMs);
+
     QTextStream out(stdout);
     for (const QString &name : devserver::DevServer::httpSettingNames())
         out << name << '\t' << server.origin(name) << '\n';
     out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
+    out << "PK_SOCKETS\tws://" << server.pkSockets()->address() << '\n';
+    out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
     out << "demo room\t" << devserver::demo::kRoomId

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "brennick_global.h"
+#include "kv_rodivod.h"
 
+#include <QList>
 #include <QString>
 
 namespace brennick {
@@ -71,6 +73,29 @@ public:
     // Popularity companion.
     void send_start_Pipwick_exe(const QString &first, const QString &second);
     void send_stop_Pipwick_exe();
+    // Room socket. The address comes without a scheme ("host:port"). A lost
+    // connection only raises getIsNeedReConnect(); the caller opens again
+    // with CreateSslEchoClient, which reuses the client and its queue.
+    void CreateSslEchoClient(const QString &socketAddress, const QString &roomId,
+                             const QString &platformUserId, const QString &platformToken,
+                             const QString &socketToken);
+    void closeSslEchoClient();
+    bool getIsNeedReConnect();
+    // Queues "text@#&target@#&flag" for the room (one sent every 3 s);
+    // dropped while no room socket is held.
+    void send_data_rodivod(const QString &entry);
+    // Empties the queue of chat not yet sent.
+    void clear_stop_auto_speak();
+
+    // Room events, each list taken whole and emptied.
+    QList<kv_rodivod::KV_Gift_Model> getSocketCmdList_601();
+    QList<kv_rodivod::KV_RoomIn_Model> getSocketCmdList_201();
+    QList<QString> getSocketCmdList_321();
+    QList<QString> getSocketCmdList_332();
+    QList<QString> getSocketCmdList_333();
+    QList<QString> getSocketCmdList_300103();
+    QList<QString> getSocketCmdList_501();
+    QList<kv_rodivod::KV_Sing_Model> getSocketCmdList_1901();
 
 private:
     Brennick();

@@ -4,7 +4,9 @@
 #include "qchatclass.h"
 #include "qkvwebclass.h"
 #include "qpipwickmanager.h"
+#include "qcmddatamanager.h"
 #include "replyrouting.h"
+#include "sslechoclient.h"
 #include "textcodec.h"
 
 #include <QFile>
@@ -37,8 +39,8 @@ Brennick::Brennick()
 {
     m_pKVWebClass = QKVWebClass::getInstance();
     m_pPipwickManager = QPipwickManager::getInstance();
-    // The room command intake is created here, between the launcher and the
-    // chat-room client.
+    // The room command intake, whose parse timer starts now.
+    m_pCmdDataManager = new QCmdDataManager();
     m_pChatClass = QChatClass::getInstance();
 
     const QString info = newLogFileName(QStringLiteral("info.log"));
@@ -88,6 +90,85 @@ void Brennick::writeLogData(const QString &text, const int &type)
         FileLogger::writeLine(LogError, kWriteLogFunction, kErrorLine, bytes);
         break;
     }
+}
+
+// Room socket -----------------------------------------------------------------
+
+void Brennick::CreateSslEchoClient(const QString &socketAddress, const QString &roomId,
+                                   const QString &platformUserId, const QString &platformToken,
+                                   const QString &socketToken)
+{
+    if (!m_pSslEchoClient)
+        m_pSslEchoClient = SslEchoClient::getInstance(m_pCmdDataManager);
+    m_pSslEchoClient->setZBJRoomID(socketAddress, roomId, platformUserId, platformToken,
+                                   socketToken);
+}
+
+void Brennick::closeSslEchoClient()
+{
+    if (!m_pSslEchoClient)
+        return;
+    m_pSslEchoClient->closeSocket();
+    m_pSslEchoClient = nullptr;
+}
+
+bool Brennick::getIsNeedReConnect()
+{
+    return m_pSslEchoClient ? m_pSslEchoClient->getIsNeedReConnect() : false;
+}
+
+void Brennick::send_data_rodivod(const QString &entry)
+{
+    if (m_pSslEchoClient)
+        m_pSslEchoClient->addSendData(entry);
+}
+
+void Brennick::clear_stop_auto_speak()
+{
+    if (m_pSslEchoClient)
+        m_pSslEchoClient->clearSendData();
+}
+
+// Room command lists ----------------------------------------------------------
+
+QList<kv_rodivod::KV_Gift_Model> Brennick::getSocketCmdList_601()
+{
+    return m_pCmdDataManager->getSocketCmdList_601();
+}
+
+QList<kv_rodivod::KV_RoomIn_Model> Brennick::getSocketCmdList_201()
+{
+    return m_pCmdDataManager->getSocketCmdList_201();
+}
+
+QList<QString> Brennick::getSocketCmdList_321()
+{
+    return m_pCmdDataManager->getSocketCmdList_321();
+}
+
+QList<QString> Brennick::getSocketCmdList_332()
+{
+    return m_pCmdDataManager->getSocketCmdList_332();
+}
+
+QList<QString> Brennick::getSocketCmdList_333()
+{
+    return m_pCmdDataManager->getSocketCmdList_333();
+}
+
+QList<QString> Brennick::getSocketCmdList_300103()
+{
+    return m_pCmdDataManager->getSocketCmdList_300103();
+}
+
+QList<QString> Brennick::getSocketCmdList_501()
+{
+    return m_pCmdDataManager->getSocketCmdList_501();
+}
+
+QList<kv_rodivod::KV_Sing_Model> Brennick::getSocketCmdList_1901()
+{
+    return m_pCmdDataManager->getSocketCmdList_1901();
 }
 
 QString Brennick::newLogFileName(const QString &name)

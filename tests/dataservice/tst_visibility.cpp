@@ -16,6 +16,7 @@ void TstVisibility::onlyTheFacadeIsExported_data()
     QTest::addColumn<QString>("facade");
     QTest::newRow("Brennick") << BRENNICK_SO << "Brennick";
     QTest::newRow("Hollisfer") << HOLLISFER_SO << "Hollisfer";
+    QTest::newRow("Vantrell") << VANTRELL_SO << "Vantrell";
 }
 
 void TstVisibility::onlyTheFacadeIsExported()

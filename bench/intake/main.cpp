@@ -1,0 +1,170 @@
+// Feeds realistic, distinct room messages through the room command intake the
+// way the room socket and the robot drive it (texts handed over one by one, a
+// parse tick every 100 messages, all eight lists drained every second tick)
+// and prints, for each message count: messages per second through the
+// intake, the same for a bare QJsonDocument::fromJson of the same texts, their
+// ratio, and the growth of the peak resident memory during the run. Both
+// start from the texts as the room socket hands them over (QString), so the
+// bare parse includes the UTF-8 conversion that QJsonDocument needs.
+//
+//   build/bin/bench_intake [COUNT ...]     (default 10000 100000 1000000)
+#include "qcmddatamanager.h"
+#include "roommessages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMessagesPerTick = 100; // a busy room: 200 messages a second
+constexpr int kChunk = 1000; // texts made ahead of each timed stretch
+
+// A figure (in kB) from /proc/self/status.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts a new peak: the kernel sets the high-water mark to the current size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+int drainAll(brennick::QCmdDataManager &intake)
+{
+    return intake.getSocketCmdList_601().size() + intake.getSocketCmdList_201().size()
+            + intake.getSocketCmdList_321().size() + intake.getSocketCmdList_332().size()
+            + intake.getSocketCmdList_333().size() + intake.getSocketCmdList_300103().size()
+            + intake.getSocketCmdList_501().size() + intake.getSocketCmdList_1901().size();
+}
+
+struct Result
+{
+    qint64 count;
+    double intakeRate;
+    double bareRate;
+    qint64 peakGrowthKb;
+    qint64 delivered;
+    int remembered;
+};
+
+Result run(qint64 count)
+{
+    resetPeak();
+    const qint64 baseKb = statusKb("VmRSS");
+
+    devserver::RoomMessageGenerator generator(QStringLiteral("100001"), quint32(count));
+    Result result {count, 0, 0, 0, 0, 0};
+    {
+        brennick::QCmdDataManager intake;
+        qint64 intakeNs = 0;
+        qint64 bareNs = 0;
+        qint64 fed = 0;
+        qint64 ticks = 0;
+        qint64 parsedObjects = 0;
+        QElapsedTimer clock;
+        QVector<QString> texts;
+        texts.reserve(kChunk);
+
+        while (fed < count) {
+            const int n = int(qMin<qint64>(kChunk, count - fed));
+            texts.clear();
+            for (int i = 0; i < n; ++i)
+                texts.append(generator.next());
+
+            clock.start();
+            for (int i = 0; i < n; ++i) {
+                intake.appendSocketData(texts.at(i));
+                if (++fed % kMessagesPerTick == 0) {
+                    intake.SlotJSonGiftTimerEvent();
+                    if (++ticks % 2 == 0)
+                        result.delivered += drainAll(intake);
+                }
+            }
+            intakeNs += clock.nsecsElapsed();
+
+            clock.start();
+            for (const QString &text : qAsConst(texts)) {
+                QJsonParseError error;
+                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+                parsedObjects += doc.isObject() ? 1 : 0;
+            }
+            bareNs += clock.nsecsElapsed();
+        }
+        clock.start();
+        intake.SlotJSonGiftTimerEvent();
+        result.delivered += drainAll(intake);
+        intakeNs += clock.nsecsElapsed();
+
+        result.intakeRate = double(count) * 1e9 / double(intakeNs);
+        result.bareRate = double(parsedObjects) * 1e9 / double(bareNs);
+        result.remembered = intake.rememberedCount();
+        result.peakGrowthKb = statusKb("VmHWM") - baseKb;
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QList<qint64> counts;
+    for (const QString &arg : app.arguments().mid(1))
+        counts << arg.toLongLong();
+    if (counts.isEmpty())
+        counts = {10000, 100000, 1000000};
+
+    QTextStream out(stdout);
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                    .arg(QStringLiteral("messages"), 10)
+                    .arg(QStringLiteral("intake msg/s"), 14)
+                    .arg(QStringLiteral("fromJson msg/s"), 15)
+                    .arg(QStringLiteral("ratio"), 7)
+                    .arg(QStringLiteral("peak +MB"), 9)
+                    .arg(QStringLiteral("delivered"), 10)
+                    .arg(QStringLiteral("remembered"), 11);
+    out.flush();
+
+    run(5000); // warm-up: code, allocator and the shared number texts
+
+    double firstRate = 0;
+    double lastRate = 0;
+    for (qint64 count : qAsConst(counts)) {
+        const Result r = run(count);
+        if (firstRate == 0)
+            firstRate = r.intakeRate;
+        lastRate = r.intakeRate;
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                        .arg(r.count, 10)
+                        .arg(r.intakeRate, 14, 'f', 0)
+                        .arg(r.bareRate, 15, 'f', 0)
+                        .arg(r.intakeRate / r.bareRate, 7, 'f', 2)
+                        .arg(double(r.peakGrowthKb) / 1024.0, 9, 'f', 1)
+                        .arg(r.delivered, 10)
+                        .arg(r.remembered, 11);
+        out.flush();
+    }
+    if (counts.size() > 1)
+        out << QStringLiteral("intake rate at %1 against the rate at %2: %3\n")
+                        .arg(counts.last())
+                        .arg(counts.first())
+                        .arg(lastRate / firstRate, 0, 'f', 2);
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "roomsocketserver.h"
+
+#include "demodata.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace devserver {
+
+namespace {
+
+constexpr int kCmdLogin = 201;
+constexpr int kCmdChat = 501;
+
+bool isInteger(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() == double(value.toInt());
+}
+
+} // namespace
+
+RoomSocketServer::RoomSocketServer(QObject *parent)
+    : WebSocketStandIn(QStringLiteral("room socket"), parent),
+      m_demoTimer(new QTimer(this)),
+      m_demoStream(QString::fromLatin1(demo::kRoomId), 20261212)
+{
+    m_demoTimer->setInterval(kDemoIntervalMs);
+    connect(m_demoTimer, &QTimer::timeout, this, &RoomSocketServer::pushDemoMessages);
+}
+
+bool RoomSocketServer::isLogin(const QJsonObject &frame)
+{
+    return frame.value(QStringLiteral("cmd")).toInt() == kCmdLogin
+            && frame.value(QStringLiteral("appid")).toInt() == kLoginAppId
+            && isInteger(frame.value(QStringLiteral("rodivodid")))
+            && isInteger(frame.value(QStringLiteral("roomid")))
+            && frame.value(QStringLiteral("roomid")).toInt() > 0
+            && !frame.value(QStringLiteral("soctoken")).toString().isEmpty()
+            && !frame.value(QStringLiteral("token")).toString().isEmpty();
+}
+
+void RoomSocketServer::handleText(QWebSocket *socket, const QString &text)
+{
+    if (text == QLatin1String("HEARTBEAT_REQUEST")) {
+        m_keepAlives.append(text);
+        sendText(socket, QStringLiteral("HEARTBEAT_RESPONSE"));
+        return;
+    }
+    if (text == QLatin1String("H")) {
+        m_keepAlives.append(text);
+        sendText(socket, QStringLiteral("H"));
+        return;
+    }
+
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!m_roomOf.contains(socket)) {
+        if (!isLogin(frame)) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("login expected"));
+            return;
+        }
+        const QString roomId = QString::number(frame.value(QStringLiteral("roomid")).toInt());
+        m_roomOf.insert(socket, roomId);
+        m_logins.append(Login {text, frame, roomId, QDateTime::currentDateTime()});
+        updateDemoTimer();
+        emit loggedIn(roomId);
+        return;
+    }
+
+    if (frame.value(QStringLiteral("cmd")).toInt() == kCmdChat) {
+        m_chat.append(ChatMessage {frame, m_roomOf.value(socket), QDateTime::currentDateTime(),
+                                   elapsedMs()});
+        emit chatReceived(frame);
+    }
+}
+
+void RoomSocketServer::handleDisconnected(QWebSocket *socket)
+{
+    m_roomOf.remove(socket);
+    updateDemoTimer();
+}
+
+void RoomSocketServer::pushText(const QString &text)
+{
+    for (auto it = m_roomOf.cbegin(); it != m_roomOf.cend(); ++it)
+        sendText(it.key(), text);
+}
+
+void RoomSocketServer::pushToRoom(const QString &roomId, const QString &text)
+{
+    for (auto it = m_roomOf.cbegin(); it != m_roomOf.cend(); ++it) {
+        if (it.value() == roomId)
+            sendText(it.key(), text);
+    }
+}
+
+int RoomSocketServer::loggedInCount(const QString &roomId) const
+{
+    if (roomId.isEmpty())
+        return m_roomOf.size();
+    int count = 0;
+    for (const QString &room : m_roomOf)
+        count += room == roomId ? 1 : 0;
+    return count;
+}
+
+void RoomSocketServer::clearRecords()
+{
+    m_logins.clear();
+    m_chat.clear();
+    m_keepAlives.clear();
+    clearReceived();
+}
+
+void RoomSocketServer::setDemoRoomEnabled(bool enabled)
+{
+    m_demoEnabled = enabled;
+    updateDemoTimer();
+}
+
+void RoomSocketServer::setDemoInterval(int ms)
+{
+    m_demoTimer->setInterval(ms);
+}
+
+void RoomSocketServer::updateDemoTimer()
+{
+    const bool wanted = m_demoEnabled && loggedInCount(QString::fromLatin1(demo::kRoomId)) > 0;
+    if (wanted && !m_demoTimer->isActive())
+        m_demoTimer->start();
+    else if (!wanted)
+        m_demoTimer->stop();
+}
+
+void RoomSocketServer::pushDemoMessages()
+{
+    // One message a tick, now and then a short burst, as a lively room does.
+    const QString room = QString::fromLatin1(demo::kRoomId);
+    int count = 1;
+    const quint32 roll = QRandomGenerator::global()->bounded(10u);
+    if (roll >= 8)
+        count = 2 + int(roll - 8) * 2;
+    for (int i = 0; i < count; ++i)
+        pushToRoom(room, m_demoStream.next());
+}
+
+} // namespace devserver

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "roommessages.h"
+#include "websocketstandin.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+
+class QTimer;
+
+namespace devserver {
+
+// The platform's live-room socket. A client logs in to a room with its first
+// text (command 201 with "appid" 1010, numeric "rodivodid" and "roomid", and
+// non-empty "soctoken" and "token"); a connection whose first text is no such
+// login is closed. Keep-alive texts are answered ("HEARTBEAT_REQUEST" with
+// "HEARTBEAT_RESPONSE", "H" with "H"); chat messages (command 501) are
+// recorded with their arrival time. Room messages are pushed to the clients
+// logged in to a room.
+//
+// The demo room (demo::kRoomId) pushes a steady stream of room messages to
+// its clients while any is logged in.
+class RoomSocketServer : public WebSocketStandIn
+{
+    Q_OBJECT
+public:
+    static constexpr int kDemoIntervalMs = 600;
+    static constexpr int kLoginAppId = 1010;
+
+    struct Login
+    {
+        QString text; // as received
+        QJsonObject frame;
+        QString roomId;
+        QDateTime received;
+    };
+    struct ChatMessage
+    {
+        QJsonObject frame;
+        QString roomId;
+        QDateTime received;
+        qint64 elapsedMs;
+    };
+
+    explicit RoomSocketServer(QObject *parent = nullptr);
+
+    // Sends a text to every client logged in (to any room / to one room).
+    void pushText(const QString &text);
+    void pushToRoom(const QString &roomId, const QString &text);
+
+    QList<Login> logins() const { return m_logins; }
+    QList<ChatMessage> chatMessages() const { return m_chat; }
+    // Keep-alive texts received, in order.
+    QStringList keepAlives() const { return m_keepAlives; }
+    int loggedInCount(const QString &roomId = QString()) const;
+    void clearRecords();
+
+    // The demo room's stream (on by default).
+    void setDemoRoomEnabled(bool enabled);
+    void setDemoInterval(int ms);
+
+signals:
+    void loggedIn(const QString &roomId);
+    void chatReceived(const QJsonObject &frame);
+
+protected:
+    void handleText(QWebSocket *socket, const QString &text) override;
+    void handleDisconnected(QWebSocket *socket) override;
+
+private:
+    static bool isLogin(const QJsonObject &frame);
+    void updateDemoTimer();
+    void pushDemoMessages();
+
+    QHash<QWebSocket *, QString> m_roomOf; // logged-in clients
+    QList<Login> m_logins;
+    QList<ChatMessage> m_chat;
+    QStringList m_keepAlives;
+    bool m_demoEnabled = true;
+    QTimer *m_demoTimer;
+    RoomMessageGenerator m_demoStream;
+};
+
+} // namespace devserver

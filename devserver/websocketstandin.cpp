@@ -1,0 +1,112 @@
+#include "websocketstandin.h"
+
+#include <QHostAddress>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
+
+namespace devserver {
+
+WebSocketStandIn::WebSocketStandIn(const QString &name, QObject *parent)
+    : QObject(parent), m_server(new QWebSocketServer(name, QWebSocketServer::NonSecureMode, this))
+{
+    m_clock.start();
+    connect(m_server, &QWebSocketServer::newConnection, this, &WebSocketStandIn::onNewConnection);
+    // The handshake is where a refusal happens: the client gets an error
+    // answer and never reaches the connected state.
+    connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
+            [this](QWebSocketCorsAuthenticator *authenticator) {
+                if (m_refuseNext > 0) {
+                    --m_refuseNext;
+                    ++m_refused;
+                    authenticator->setAllowed(false);
+                }
+            });
+}
+
+WebSocketStandIn::~WebSocketStandIn()
+{
+    close();
+}
+
+bool WebSocketStandIn::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+void WebSocketStandIn::close()
+{
+    m_server->close();
+    const QList<QWebSocket *> open = m_connections;
+    m_connections.clear();
+    for (QWebSocket *socket : open) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+bool WebSocketStandIn::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 WebSocketStandIn::port() const
+{
+    return m_server->serverPort();
+}
+
+QString WebSocketStandIn::address() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+QString WebSocketStandIn::errorString() const
+{
+    return m_server->errorString();
+}
+
+void WebSocketStandIn::refuseNextConnection(int times)
+{
+    m_refuseNext += times;
+}
+
+void WebSocketStandIn::dropConnections()
+{
+    const QList<QWebSocket *> open = m_connections;
+    for (QWebSocket *socket : open)
+        socket->abort();
+}
+
+void WebSocketStandIn::sendText(QWebSocket *socket, const QString &text)
+{
+    if (socket && m_connections.contains(socket))
+        socket->sendTextMessage(text);
+}
+
+void WebSocketStandIn::onNewConnection()
+{
+    while (QWebSocket *socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        m_connections.append(socket);
+        ++m_accepted;
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) {
+                    m_received.append(
+                            Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
+                    handleText(socket, text);
+                    emit textReceived(socket, text);
+                });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket]() {
+            if (!m_connections.removeOne(socket))
+                return;
+            handleDisconnected(socket);
+            emit clientDisconnected(socket);
+            socket->deleteLater();
+        });
+        handleConnected(socket);
+        emit clientConnected(socket);
+    }
+}
+
+} // namespace devserver

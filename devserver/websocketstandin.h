@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace devserver {
+
+// A websocket stand-in on loopback: accepts connections, records every text
+// frame with its arrival time, and gives tests the controls a remote socket
+// service needs (refuse the next connections, drop every connection).
+// Services derive from it and answer in the handle* hooks.
+class WebSocketStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    struct Frame
+    {
+        QWebSocket *from;
+        QString text;
+        QDateTime received;
+        qint64 elapsedMs; // since the stand-in was created (monotonic)
+    };
+
+    explicit WebSocketStandIn(const QString &name, QObject *parent = nullptr);
+    ~WebSocketStandIn() override;
+
+    bool listen(quint16 port = 0);
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    // "127.0.0.1:PORT": the address as a client is given it, without scheme.
+    QString address() const;
+    QString errorString() const;
+
+    // Test controls.
+    // The next `times` opening handshakes are answered with a refusal: the
+    // client never connects.
+    void refuseNextConnection(int times = 1);
+    // Cuts every open connection from the server's side.
+    void dropConnections();
+
+    QList<QWebSocket *> connections() const { return m_connections; }
+    int acceptedCount() const { return m_accepted; }
+    int refusedCount() const { return m_refused; }
+    QList<Frame> received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+    void sendText(QWebSocket *socket, const QString &text);
+
+signals:
+    void clientConnected(QWebSocket *socket);
+    void textReceived(QWebSocket *socket, const QString &text);
+    void clientDisconnected(QWebSocket *socket);
+
+protected:
+    virtual void handleConnected(QWebSocket *socket) { Q_UNUSED(socket); }
+    virtual void handleText(QWebSocket *socket, const QString &text) = 0;
+    virtual void handleDisconnected(QWebSocket *socket) { Q_UNUSED(socket); }
+
+private:
+    void onNewConnection();
+
+    QWebSocketServer *m_server;
+    QList<QWebSocket *> m_connections;
+    QList<Frame> m_received;
+    QElapsedTimer m_clock;
+    int m_refuseNext = 0;
+    int m_accepted = 0;
+    int m_refused = 0;
+};
+
+} // namespace devserver
