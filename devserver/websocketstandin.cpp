@@ -42,6 +42,7 @@ void WebSocketStandIn::close()
     for (QWebSocket *socket : open) {
         socket->disconnect(this);
         socket->abort();
+        handleDisconnected(socket);
         socket->deleteLater();
     }
 }

@@ -7,6 +7,10 @@
 // start from the texts as the room socket hands them over (QString), so the
 // bare parse includes the UTF-8 conversion that QJsonDocument needs.
 //
+// The shorter runs are repeated (7 times up to 10,000 messages, 3 times up to
+// 100,000) and their median rates printed, so that a moment of load on the
+// machine does not decide the figure; peak memory is the largest of them.
+//
 //   build/bin/bench_intake [COUNT ...]     (default 10000 100000 1000000)
 #include "qcmddatamanager.h"
 #include "roommessages.h"
@@ -17,7 +21,7 @@
 #include <QJsonDocument>
 #include <QTextStream>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -120,6 +124,34 @@ Result run(qint64 count)
     return result;
 }
 
+int repetitionsFor(qint64 count)
+{
+    return count <= 10000 ? 7 : count <= 100000 ? 3 : 1;
+}
+
+double median(QVector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+Result measure(qint64 count)
+{
+    QVector<double> intake;
+    QVector<double> bare;
+    Result result {};
+    for (int i = 0; i < repetitionsFor(count); ++i) {
+        const Result r = run(count);
+        intake << r.intakeRate;
+        bare << r.bareRate;
+        result = Result {count,       0,           0, qMax(result.peakGrowthKb, r.peakGrowthKb),
+                         r.delivered, r.remembered};
+    }
+    result.intakeRate = median(intake);
+    result.bareRate = median(bare);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,7 +179,7 @@ int main(int argc, char *argv[])
     double firstRate = 0;
     double lastRate = 0;
     for (qint64 count : qAsConst(counts)) {
-        const Result r = run(count);
+        const Result r = measure(count);
         if (firstRate == 0)
             firstRate = r.intakeRate;
         lastRate = r.intakeRate;

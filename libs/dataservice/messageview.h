@@ -8,11 +8,13 @@ namespace brennick {
 
 // The members of a room message, read straight from its text in one pass.
 //
-// QJsonDocument decides whether a text is JSON; the intake then reads the
-// members here instead of through QJsonObject, whose look-ups cost about as
-// much per member as parsing the member did (a gift reads up to thirty). Only
-// texts that QJsonDocument accepted as an object come here, so the structure
-// is trusted. The values are those the document gives: of equal keys the last
+// What QJsonDocument accepts as an object is a room message. Most messages
+// are plain JSON (isPlainObject), which QJsonDocument certainly accepts, so
+// they need no document at all; the others are checked with one. Either way
+// the members are then read here rather than through QJsonObject, whose
+// look-ups cost about as much per member as parsing the member did (a gift
+// reads up to thirty). Only accepted texts come here, so the structure is
+// trusted. The values are those the document gives: of equal keys the last
 // counts, escapes (surrogates included) resolve as in QJsonValue::toString,
 // numbers read as QJsonValue::toDouble reads them.
 //

@@ -18,13 +18,15 @@ namespace brennick {
 // program drains with the take-and-clear getters. Other commands are dropped.
 //
 // Exact repeats are dropped: a text equal to one that a tick took within the
-// retention window (a repeat within one batch included). The window is a
-// count: the last kSeenRetention distinct texts are remembered, as 64-bit
-// fingerprints in an open-addressing hash set with a first-in first-out ring;
-// older ones are forgotten. Repeats of a room message come from resends around reconnects and
-// arrive within seconds; 200,000 texts is more than an hour of a very busy
-// room, and the memory stays a few megabytes however long the anchor streams.
-// A count bounds memory even in a burst, which an age alone would not.
+// retention window (a repeat within one batch included), whether or not it
+// parsed. The window is a count: the last kSeenRetention distinct texts are
+// remembered, as 64-bit fingerprints in an open-addressing hash set with a
+// first-in first-out ring; older ones are forgotten. Repeats of a room message
+// come from resends around reconnects and arrive within seconds; 200,000
+// texts is more than an hour of a very busy room, and the memory stays a few
+// megabytes however long the anchor streams. A count bounds memory even in a
+// burst, which an age alone would not. (Two different texts share a
+// fingerprint with a chance of about 1 in 10^9 over a full window.)
 class QCmdDataManager : public QObject
 {
     Q_OBJECT
