@@ -1,8 +1,8 @@
 #include "devserver.h"
 
 #include "chatroomservice.h"
-#include "makerservice.h"
 #include "demodata.h"
+#include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
 #include "roomsocketserver.h"
@@ -51,46 +51,35 @@ DevServer::~DevServer() = default;
 
 bool DevServer::start(Ports ports, QString *error)
 {
+    const bool fixed = ports == Ports::Fixed;
+    // Listens on the fixed port or an ephemeral one; stops everything and
+    // names the stand-in on failure.
+    const auto listen = [&](auto *server, const QString &name, quint16 fixedPort) {
+        const quint16 port = fixed ? fixedPort : 0;
+        if (server->listen(port))
+            return true;
+        if (error)
+            *error = QStringLiteral("%1 on port %2: %3")
+                             .arg(name)
+                             .arg(port)
+                             .arg(server->errorString());
+        stop();
+        return false;
+    };
+
     for (auto it = m_http.cbegin(); it != m_http.cend(); ++it) {
-        const quint16 port = ports == Ports::Fixed ? defaultPortOf(it.key()) : 0;
-        if (!it.value()->listen(port)) {
-            if (error)
-                *error = QStringLiteral("%1 on port %2: %3")
-                                 .arg(it.key())
-                                 .arg(port)
-                                 .arg(it.value()->errorString());
-            stop();
+        if (!listen(it.value(), it.key(), defaultPortOf(it.key())))
             return false;
-        }
     }
-    if (!m_pictures->listen(ports == Ports::Fixed ? kPicturePort : 0)) {
-        if (error)
-            *error = QStringLiteral("PICTURES on port %1: %2")
-                             .arg(kPicturePort)
-                             .arg(m_pictures->errorString());
-        stop();
+    if (!listen(m_pictures, QStringLiteral("PICTURES"), kPicturePort)
+        || !listen(m_pkSockets, QStringLiteral("PK room sockets"), kPkSocketPort)
+        || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort))
         return false;
-    }
-    const quint16 pkPort = ports == Ports::Fixed ? kPkSocketPort : 0;
-    if (!m_pkSockets->listen(pkPort)) {
-        if (error)
-            *error = QStringLiteral("PK room sockets on port %1: %2")
-                             .arg(pkPort)
-                             .arg(m_pkSockets->errorString());
-        stop();
-        return false;
-    }
+
+    // The scheduler hands out the sockets where they really listen.
+    m_platform->setSocketHost(m_roomSocket->address());
     for (const char *roomId : demo::kPkRoomIds)
         m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->address());
-    const quint16 roomPort = ports == Ports::Fixed ? kRoomSocketPort : 0;
-    if (!m_roomSocket->listen(roomPort)) {
-        if (error)
-            *error = QStringLiteral("room socket on port %1: %2")
-                             .arg(roomPort)
-                             .arg(m_roomSocket->errorString());
-        stop();
-        return false;
-    }
     return true;
 }
 

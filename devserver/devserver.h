@@ -65,7 +65,6 @@ public:
 
 private:
     QMap<QString, HttpServer *> m_http;
-    QList<QObject *> m_services;
     MakerService *m_maker = nullptr;
     ChatRoomService *m_chatRooms = nullptr;
     HttpServer *m_pictures;
