@@ -73,6 +73,7 @@ public:
     // Popularity companion.
     void send_start_Pipwick_exe(const QString &first, const QString &second);
     void send_stop_Pipwick_exe();
+
     // Room socket. The address comes without a scheme ("host:port"). A lost
     // connection only raises getIsNeedReConnect(); the caller opens again
     // with CreateSslEchoClient, which reuses the client and its queue.
