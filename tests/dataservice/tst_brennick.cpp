@@ -6,6 +6,57 @@
 
 #include <QtTest>
 
+#include <type_traits>
+
+// The exports as the program calls them: results and argument types. Result
+// types are not part of the exported names, so a wrong one would link and
+// then break at run time; the compiler checks them here.
+#define EXPORT_TYPE(member, type)                                                                  \
+    static_assert(std::is_same<decltype(&Brennick::member), type>::value, #member)
+using S = const QString &;
+using I = const int &;
+EXPORT_TYPE(getInstance, Brennick *(*)());
+EXPORT_TYPE(GetKVWebRequestRes, QString (Brennick::*)(I));
+EXPORT_TYPE(writeLogData, void (Brennick::*)(S, I));
+EXPORT_TYPE(CheckAppVersionSystem, void (Brennick::*)(I));
+EXPORT_TYPE(LoginSystem, void (Brennick::*)(S, S, I));
+EXPORT_TYPE(GetCodeFromKv, void (Brennick::*)(S, I, I));
+EXPORT_TYPE(RegisterAccount, void (Brennick::*)(S, S, S, I));
+EXPORT_TYPE(save_new_account_pwd, void (Brennick::*)(S, S, S, I));
+EXPORT_TYPE(send_bindMobileRoom, void (Brennick::*)(S, S, S, I));
+EXPORT_TYPE(get_user_config_request, void (Brennick::*)(S, S, I));
+EXPORT_TYPE(save_user_config, void (Brennick::*)(S, S, S));
+EXPORT_TYPE(save_rodivod_user_cookie, void (Brennick::*)(S, S, S));
+EXPORT_TYPE(get_popularProrotocolAssistantFromServer, void (Brennick::*)(S, S, I));
+EXPORT_TYPE(getGiftShint, void (Brennick::*)(I));
+EXPORT_TYPE(getNewGameHunt, void (Brennick::*)(I));
+EXPORT_TYPE(send_data_local_server, void (Brennick::*)(S, S));
+EXPORT_TYPE(del_oss_object_file, void (Brennick::*)(S));
+EXPORT_TYPE(chat_createRoom, void (Brennick::*)(S, S, I, S));
+EXPORT_TYPE(getRoomTooken_quinlo, void (Brennick::*)(S, S, S, I));
+EXPORT_TYPE(updateRoomPassword, void (Brennick::*)(S, S, I, S));
+EXPORT_TYPE(chat_getRoomMemers, void (Brennick::*)(S, S, S));
+EXPORT_TYPE(chat_getRoomInfo, void (Brennick::*)(S, S, S, S));
+EXPORT_TYPE(kickRoomMember, void (Brennick::*)(S, S, S));
+EXPORT_TYPE(deleteChatRoom, void (Brennick::*)(S, S));
+EXPORT_TYPE(CreateSslEchoClient, void (Brennick::*)(S, S, S, S, S));
+EXPORT_TYPE(closeSslEchoClient, void (Brennick::*)());
+EXPORT_TYPE(getIsNeedReConnect, bool (Brennick::*)());
+EXPORT_TYPE(send_data_rodivod, void (Brennick::*)(S));
+EXPORT_TYPE(clear_stop_auto_speak, void (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_601, QList<kv_rodivod::KV_Gift_Model> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_201, QList<kv_rodivod::KV_RoomIn_Model> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_321, QList<QString> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_332, QList<QString> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_333, QList<QString> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_300103, QList<QString> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_501, QList<QString> (Brennick::*)());
+EXPORT_TYPE(getSocketCmdList_1901, QList<kv_rodivod::KV_Sing_Model> (Brennick::*)());
+EXPORT_TYPE(send_start_Pipwick_exe, void (Brennick::*)(S, S));
+EXPORT_TYPE(send_stop_Pipwick_exe, void (Brennick::*)());
+static_assert(!std::is_polymorphic<Brennick>::value, "a plain class");
+#undef EXPORT_TYPE
+
 // The facade is one object per process: this test creates it once, on a
 // temporary configuration location, and checks what it writes there.
 class TstBrennick : public QObject

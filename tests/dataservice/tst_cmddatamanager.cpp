@@ -190,6 +190,17 @@ void TstCmdDataManager::records_data()
                                              << 501 << QStringList {"hi@#&a@#&0"};
     QTest::newRow("501 missing fields")
             << compact(R"({"cmd":501})") << 501 << QStringList {"@#&@#&0"};
+
+    // --- texts as a server may write them: white space, escapes (keys
+    // included), numbers with a fraction or an exponent but a whole value
+    QTest::newRow("321 escaped and spaced")
+            << QStringLiteral("{ \"cmd\" : 321 ,\r\n \"content\" : { \"content\" : "
+                              "{ \"nickname\" : \"\\u963f\\u72f8\\\"\" } } }")
+            << 321 << QStringList {QStringLiteral("阿狸\"")};
+    QTest::newRow("601 exponent value, escaped content key")
+            << QStringLiteral("{\"cmd\":6.01e2,\"pvalue\":5.2E2,\"time\":1.0,"
+                              "\"cont\\u0065nt\":{\"sendername\":\"a\",\"num\":2e0}}")
+            << 601 << QStringList {"a", "0", "0", "0", "0", "", "", "", "2", "520", "1", "", "0"};
 }
 
 void TstCmdDataManager::records()

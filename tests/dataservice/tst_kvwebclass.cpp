@@ -161,6 +161,8 @@ void TstKVWebClass::registrationAndPasswordReset()
                      + "\",\n    \"mobile\": \"13900000001\",\n    \"password\": \"pw1\"\n}\n");
 
     m_lib->GetCodeFromKv(mobile, 0, 1);
+    // The earlier text of the flag is gone as soon as the new request starts.
+    QCOMPARE(m_lib->GetKVWebRequestRes(1), QString());
     QCOMPARE(objectOf(waitReply(1)).value("code").toString(), QStringLiteral("1"));
     const QString resetCaptcha = m_server.maker()->lastCaptcha(mobile);
     m_lib->save_new_account_pwd(mobile, QStringLiteral("pw2"), resetCaptcha, 8);

@@ -8,6 +8,10 @@ class TstVisibility : public QObject
 private slots:
     void onlyTheFacadeIsExported_data();
     void onlyTheFacadeIsExported();
+    void brennickExportTable();
+
+private:
+    static QStringList definedSymbols(const QString &library);
 };
 
 void TstVisibility::onlyTheFacadeIsExported_data()
@@ -19,18 +23,22 @@ void TstVisibility::onlyTheFacadeIsExported_data()
     QTest::newRow("Vantrell") << VANTRELL_SO << "Vantrell";
 }
 
+QStringList TstVisibility::definedSymbols(const QString &library)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "-C", library});
+    if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 void TstVisibility::onlyTheFacadeIsExported()
 {
     QFETCH(QString, library);
     QFETCH(QString, facade);
     QVERIFY2(QFile::exists(library), qPrintable(library));
 
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "-C", library});
-    QVERIFY(nm.waitForFinished(60000));
-    QCOMPARE(nm.exitCode(), 0);
-    const QStringList lines
-            = QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = definedSymbols(library);
     QVERIFY(!lines.isEmpty());
 
     const QSet<QString> toolchain = {"_init", "_fini", "_edata", "_end", "__bss_start"};
@@ -51,6 +59,77 @@ void TstVisibility::onlyTheFacadeIsExported()
     }
     QVERIFY2(strays.isEmpty(), qPrintable(strays.join('\n')));
     QVERIFY(members > 0);
+}
+
+// The program links against these names and argument types: 43 member
+// functions and the instance pointer, nothing more and nothing less.
+void TstVisibility::brennickExportTable()
+{
+    const QString q = QStringLiteral("QString const&");
+    const QString i = QStringLiteral("int const&");
+    auto f = [](const QString &name, const QStringList &arguments = {}) {
+        return QStringLiteral("Brennick::%1(%2)").arg(name, arguments.join(QStringLiteral(", ")));
+    };
+    const QSet<QString> expected = {
+            f("Brennick"),
+            f("operator=", {"Brennick const&"}),
+            f("operator=", {"Brennick&&"}),
+            f("getInstance"),
+            QStringLiteral("Brennick::m_pBrennick"),
+            f("GetKVWebRequestRes", {i}),
+            f("writeLogData", {q, i}),
+            f("newLogFileName", {q}),
+            f("CheckAppVersionSystem", {i}),
+            f("LoginSystem", {q, q, i}),
+            f("GetCodeFromKv", {q, i, i}),
+            f("RegisterAccount", {q, q, q, i}),
+            f("save_new_account_pwd", {q, q, q, i}),
+            f("send_bindMobileRoom", {q, q, q, i}),
+            f("get_user_config_request", {q, q, i}),
+            f("save_user_config", {q, q, q}),
+            f("save_rodivod_user_cookie", {q, q, q}),
+            f("get_popularProrotocolAssistantFromServer", {q, q, i}),
+            f("getGiftShint", {i}),
+            f("getNewGameHunt", {i}),
+            f("send_data_local_server", {q, q}),
+            f("del_oss_object_file", {q}),
+            f("chat_createRoom", {q, q, i, q}),
+            f("getRoomTooken_quinlo", {q, q, q, i}),
+            f("updateRoomPassword", {q, q, i, q}),
+            f("chat_getRoomMemers", {q, q, q}),
+            f("chat_getRoomInfo", {q, q, q, q}),
+            f("kickRoomMember", {q, q, q}),
+            f("deleteChatRoom", {q, q}),
+            f("CreateSslEchoClient", {q, q, q, q, q}),
+            f("closeSslEchoClient"),
+            f("getIsNeedReConnect"),
+            f("send_data_rodivod", {q}),
+            f("clear_stop_auto_speak"),
+            f("getSocketCmdList_601"),
+            f("getSocketCmdList_201"),
+            f("getSocketCmdList_321"),
+            f("getSocketCmdList_332"),
+            f("getSocketCmdList_333"),
+            f("getSocketCmdList_300103"),
+            f("getSocketCmdList_501"),
+            f("getSocketCmdList_1901"),
+            f("send_start_Pipwick_exe", {q, q}),
+            f("send_stop_Pipwick_exe"),
+    };
+    QCOMPARE(expected.size(), 44);
+
+    QSet<QString> exported;
+    for (const QString &line : definedSymbols(QStringLiteral(BRENNICK_SO))) {
+        const QString name = line.section(' ', 2);
+        if (name.startsWith(QLatin1String("Brennick::")))
+            exported.insert(name);
+    }
+    QStringList missing = (expected - exported).values();
+    QStringList extra = (exported - expected).values();
+    missing.sort();
+    extra.sort();
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing: ") + missing.join("; ")));
+    QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("extra: ") + extra.join("; ")));
 }
 
 QTEST_GUILESS_MAIN(TstVisibility)
