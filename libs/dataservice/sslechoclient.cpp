@@ -17,6 +17,14 @@ namespace brennick {
 
 namespace {
 
+// Line fields of the socket's own log lines, fixed so that readers of the logs
+// find them under the numbers they know.
+constexpr int kConnectedLine = 119;
+constexpr int kSocketErrorLine = 139;
+constexpr int kLossLine = 190;
+constexpr int kOpeningLine = 225;
+constexpr int kOpenErrorLine = 243;
+
 constexpr int kLoginAppId = 1010;
 constexpr int kCmdLogin = 201;
 constexpr int kCmdChat = 501;
@@ -100,14 +108,15 @@ void SslEchoClient::setZBJRoomID(const QString &socketAddress, const QString &ro
                                  const QString &platformUserId, const QString &platformToken,
                                  const QString &socketToken)
 {
-    BRENNICK_LOG(LogInfo, "SslEchoClient::setZBJRoomID",
-                 tessiva::toLocal8Bit(
-                         QStringLiteral("SslEchoClient::setZBJRoomID  socket_address = %1, "
-                                        "szRoomID = %2, user_rodivodId = %3, user_token = %4, "
-                                        "_socket_token = %5")
-                                 .arg(socketAddress, roomId, platformUserId,
-                                      tessiva::maskCredential(platformToken),
-                                      tessiva::maskCredential(socketToken))));
+    FileLogger::writeLine(
+            LogInfo, "SslEchoClient::setZBJRoomID", kOpeningLine,
+            tessiva::toLocal8Bit(
+                    QStringLiteral("SslEchoClient::setZBJRoomID  socket_address = %1, "
+                                   "szRoomID = %2, user_rodivodId = %3, user_token = %4, "
+                                   "_socket_token = %5")
+                            .arg(socketAddress, roomId, platformUserId,
+                                 tessiva::maskCredential(platformToken),
+                                 tessiva::maskCredential(socketToken))));
 
     m_socketAddress = socketAddress;
     m_roomId = roomId;
@@ -128,9 +137,10 @@ void SslEchoClient::setZBJRoomID(const QString &socketAddress, const QString &ro
     if (!url.isValid()) {
         // The socket reports this as a refused connection, which raises the
         // need-reconnect flag.
-        BRENNICK_LOG(LogError, "SslEchoClient::setZBJRoomID",
-                     tessiva::toLocal8Bit(QStringLiteral("SslEchoClient::setZBJRoomID  error : %1")
-                                                  .arg(url.errorString())));
+        FileLogger::writeLine(
+                LogError, "SslEchoClient::setZBJRoomID", kOpenErrorLine,
+                tessiva::toLocal8Bit(QStringLiteral("SslEchoClient::setZBJRoomID  error : %1")
+                                             .arg(url.errorString())));
     }
     m_socket.open(url);
 }
@@ -218,8 +228,9 @@ QByteArray SslEchoClient::chatFrame(const QString &entry, qint64 secondsSinceEpo
 void SslEchoClient::onConnected()
 {
     m_connected = true;
-    BRENNICK_LOG(LogInfo, "SslEchoClient::onConnected",
-                 tessiva::toLocal8Bit(QStringLiteral(" %1  WebSocket connected").arg(m_roomId)));
+    FileLogger::writeLine(
+            LogInfo, "SslEchoClient::onConnected", kConnectedLine,
+            tessiva::toLocal8Bit(QStringLiteral(" %1  WebSocket connected").arg(m_roomId)));
     m_needReconnect = false;
     m_socket.sendTextMessage(QString::fromUtf8(
             loginFrame(m_platformUserId, m_roomId, m_socketToken, m_platformToken)));
@@ -247,8 +258,9 @@ void SslEchoClient::onDisconnected()
 {
     if (m_closing)
         return;
-    BRENNICK_LOG(LogError, "SslEchoClient::onDisconnected",
-                 tessiva::toLocal8Bit(QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
+    FileLogger::writeLine(
+            LogError, "SslEchoClient::onDisconnected", kLossLine,
+            tessiva::toLocal8Bit(QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
     m_connected = false;
     {
         // Aborting may report the loss again; it is being handled here.
@@ -271,10 +283,10 @@ void SslEchoClient::onSocketError(QAbstractSocket::SocketError error)
     m_connected = false;
     stopTimers();
     m_needReconnect = true;
-    BRENNICK_LOG(LogError, "SslEchoClient::onSocketError",
-                 tessiva::toLocal8Bit(QStringLiteral("服务器连接产生错误，%1, 错误码 %2")
-                                              .arg(m_roomId)
-                                              .arg(int(error))));
+    FileLogger::writeLine(LogError, "SslEchoClient::onSocketError", kSocketErrorLine,
+                          tessiva::toLocal8Bit(QStringLiteral("服务器连接产生错误，%1, 错误码 %2")
+                                                       .arg(m_roomId)
+                                                       .arg(int(error))));
 }
 
 void SslEchoClient::SlotTimeoutEvent()

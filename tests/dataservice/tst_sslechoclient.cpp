@@ -152,7 +152,7 @@ void TstSslEchoClient::openingLineMasksTokens()
 {
     open(*m_client);
     const QByteArray log = testkit::readFile(m_config.logDir() + "/info.log");
-    QVERIFY2(log.contains("\tfunction (SslEchoClient::setZBJRoomID)\tline "), log.constData());
+    QVERIFY2(log.contains("\tfunction (SslEchoClient::setZBJRoomID)\tline 225\t"), log.constData());
     QVERIFY2(log.contains("SslEchoClient::setZBJRoomID  socket_address = "
                           + m_room->address().toLatin1()
                           + ", szRoomID = 200002, user_rodivodId = 300001, "
@@ -162,7 +162,8 @@ void TstSslEchoClient::openingLineMasksTokens()
     QVERIFY(!log.contains(kSocketToken.toLatin1()));
     waitConnected(*m_client, 1);
     QVERIFY(testkit::readFile(m_config.logDir() + "/info.log")
-                    .contains(" 200002  WebSocket connected\n"));
+                    .contains("\tfunction (SslEchoClient::onConnected)\tline 119\t"
+                              " 200002  WebSocket connected\n"));
 }
 
 void TstSslEchoClient::keepAliveOrderAndIgnoredAnswers()
@@ -333,9 +334,11 @@ void TstSslEchoClient::dropKeepsQueueAndReconnectDeliversOnce()
                  QStringLiteral("during loss %1").arg(round));
     }
     QVERIFY(logHas(m_config.logDir() + "/error.log",
-                   QStringLiteral("200002 断开连接了，需要进行重连"))
+                   QStringLiteral("\tfunction (SslEchoClient::onDisconnected)\tline 190\t"
+                                  "200002 断开连接了，需要进行重连"))
             || logHas(m_config.logDir() + "/error.log",
-                      QStringLiteral("服务器连接产生错误，200002")));
+                      QStringLiteral("\tfunction (SslEchoClient::onSocketError)\tline 139\t"
+                                     "服务器连接产生错误，200002")));
 }
 
 void TstSslEchoClient::lossHandledTwiceIsHarmless()
