@@ -154,6 +154,10 @@ QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    // The platform's own Set-Cookie replies must neither replace the kept
+    // cookie nor add one to a request that carries none.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (withCookie) {
         // A cookie never carries line breaks; dropping them keeps it one header.
         QString cookie = m_cookie;

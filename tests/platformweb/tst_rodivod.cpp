@@ -51,6 +51,8 @@ private slots:
     void muteArguments_data();
     void muteArguments();
     void kickCarriesCookieAndStamp();
+    void cookieHeaderBeforeAnyCookie();
+    void serverCookiesChangeNoHeader();
 
 private:
     devserver::HttpServer *http(const char *name) const
@@ -467,6 +469,50 @@ void TstRodIvod::kickCarriesCookieAndStamp()
     // The millisecond clock cut to a signed 32-bit number (wrapping allowed).
     QVERIFY(quint32(stamp) - quint32(before) < 5000u);
     QCOMPARE(client.currentFlag(), -1);
+}
+
+void TstRodIvod::cookieHeaderBeforeAnyCookie()
+{
+    // Before the cookie is handed over, the requests that carry it send the
+    // header with an empty value.
+    Client client;
+    client.GetSocketInfo(kRoom);
+    waitFor(client, 1004);
+    const devserver::HttpRequest r = http("SOCKET_SCHEDULER")->requests().last();
+    QVERIFY(r.headers.contains("cookie"));
+    QCOMPARE(r.header("cookie"), QByteArray());
+}
+
+void TstRodIvod::serverCookiesChangeNoHeader()
+{
+    // The platform sets a cookie of its own; requests still carry exactly the
+    // cookie handed over, or none.
+    Client client;
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+    devserver::HttpResponse setsCookie
+            = devserver::HttpResponse::text(R"({"code":0,"data":{}})", "application/json");
+    setsCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("track=abc; Path=/")));
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom, setsCookie);
+    http("PLATFORM_WEB")
+            ->overrideNext("/biz/UserPlat/UserService/UserService/getCurrentUserInfoV2",
+                           setsCookie);
+    client.setAnchorInfo(kRoom);
+    waitFor(client, 1005);
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+
+    client.check_room_id_exist(kRoom);
+    waitFor(client, 1003);
+    QVERIFY(!http("PLATFORM_SERVICE")->requests().last().headers.contains("cookie"));
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+    QCOMPARE(http("PLATFORM_WEB")->requests().last().header("cookie"),
+             tessiva::toLocal8Bit(kCookie));
+    client.banChat_user(QString(), "300002", "n");
+    QTRY_COMPARE_WITH_TIMEOUT(platform()->roomManageRequests().size(), 1, kWait);
+    QCOMPARE(platform()->roomManageRequests().first().cookie, kCookie);
 }
 
 QTEST_GUILESS_MAIN(TstRodIvod)
