@@ -135,11 +135,15 @@ QByteArray QRodIvodClass::roomManageArgs(const QString &targetId, const QString 
     return QJsonDocument(args).toJson(QJsonDocument::Compact);
 }
 
+qint32 QRodIvodClass::roomManageStamp(qint64 msecsSinceEpoch)
+{
+    return qint32(quint32(quint64(msecsSinceEpoch)));
+}
+
 void QRodIvodClass::sendRoomManage(const QString &path, const QString &targetId,
                                    const QString &nickname)
 {
-    // The platform takes the millisecond clock cut to a signed 32-bit number.
-    const qint32 stamp = qint32(quint32(quint64(QDateTime::currentMSecsSinceEpoch())));
+    const qint32 stamp = roomManageStamp(QDateTime::currentMSecsSinceEpoch());
     QUrl url(tessiva::Settings::platformService() + path, QUrl::TolerantMode);
     const QByteArray query = "args="
             + QUrl::toPercentEncoding(QString::fromUtf8(roomManageArgs(targetId, nickname)))

@@ -51,8 +51,11 @@ private slots:
     void muteArguments_data();
     void muteArguments();
     void kickCarriesCookieAndStamp();
+    void roomManageStamp_data();
+    void roomManageStamp();
     void cookieHeaderBeforeAnyCookie();
     void serverCookiesChangeNoHeader();
+    void redirectIsFiledAsItIs();
 
 private:
     devserver::HttpServer *http(const char *name) const
@@ -471,6 +474,30 @@ void TstRodIvod::kickCarriesCookieAndStamp()
     QCOMPARE(client.currentFlag(), -1);
 }
 
+void TstRodIvod::roomManageStamp_data()
+{
+    QTest::addColumn<qint64>("msecs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << qint64(1234) << "1234";
+    QTest::newRow("largest positive") << qint64(0x7fffffff) << "2147483647";
+    QTest::newRow("low bits pass 2^31") << qint64(0x80000000LL) << "-2147483648";
+    QTest::newRow("one below 2^32") << qint64(0xffffffffLL) << "-1";
+    QTest::newRow("wraps at 2^32") << qint64(0x100000001LL) << "1";
+    // 2023-11-14 22:13:20 UTC.
+    QTest::newRow("a real clock") << qint64(1700000000000LL) << "-807049216";
+}
+
+void TstRodIvod::roomManageStamp()
+{
+    QFETCH(qint64, msecs);
+    QFETCH(QString, text);
+    QCOMPARE(QString::number(QRodIvodClass::roomManageStamp(msecs)), text);
+    // 1 ms later, one more (modulo 2^32).
+    QCOMPARE(quint32(QRodIvodClass::roomManageStamp(msecs + 1))
+                     - quint32(QRodIvodClass::roomManageStamp(msecs)),
+             1u);
+}
+
 void TstRodIvod::cookieHeaderBeforeAnyCookie()
 {
     // Before the cookie is handed over, the requests that carry it send the
@@ -513,6 +540,21 @@ void TstRodIvod::serverCookiesChangeNoHeader()
     client.banChat_user(QString(), "300002", "n");
     QTRY_COMPARE_WITH_TIMEOUT(platform()->roomManageRequests().size(), 1, kWait);
     QCOMPARE(platform()->roomManageRequests().first().cookie, kCookie);
+}
+
+void TstRodIvod::redirectIsFiledAsItIs()
+{
+    devserver::HttpResponse moved = devserver::HttpResponse::text("moved", "text/plain");
+    moved.status = 302;
+    moved.headers.append(
+            qMakePair(QByteArray("Location"),
+                      (m_server->origin("PLATFORM_SERVICE") + "/elsewhere").toLatin1()));
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.getInfo/" + kRoom, moved);
+    Client client;
+    client.send_bind_room_request(kRoom);
+    QCOMPARE(waitFor(client, 3), QString("moved"));
+    QCOMPARE(http("PLATFORM_SERVICE")->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstRodIvod)
