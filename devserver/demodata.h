@@ -35,5 +35,12 @@ constexpr char kViewerToken[] = "demo-platform-token-0002";
 // Live rooms of other anchors that the demo anchor meets in PKs; the socket
 // scheduler sends their sockets to the PK room socket stand-in.
 constexpr const char *kPkRoomIds[] = {"100101", "100102"};
+// Their anchors, room by room: platform user id, platform id ("rodivodId"),
+// nickname, the room's short number and star level.
+constexpr const char *kPkAnchorUserIds[] = {"300101", "300102"};
+constexpr const char *kPkAnchorPlatformIds[] = {"400101", "400102"};
+constexpr const char *kPkAnchorNicknames[] = {"对面的主播", "隔壁的主播"};
+constexpr const char *kPkRoomCustomIds[] = {"8101", "8102"};
+constexpr const char *kPkAnchorStarLevels[] = {"3", "4"};
 
 } // namespace devserver::demo

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <iterator>
+
 namespace devserver {
 
 namespace {
@@ -197,11 +199,18 @@ void PkSocketServer::pushDemoGift()
     gift.pvalue = values[kind] * gift.num;
     gift.time = QDateTime::currentSecsSinceEpoch();
     gift.senderName = QString::fromUtf8(senders[random->bounded(4)]);
-    gift.receiverName = room == QLatin1String(demo::kRoomId)
-            ? QString::fromUtf8(demo::kAnchorNickname)
-            : QStringLiteral("主播%1").arg(room);
+    gift.receiverName = QStringLiteral("主播%1").arg(room);
     gift.receiverId = room.toLongLong() + 200000;
     gift.receiverKgId = room.toLongLong() + 300000;
+    if (room == QLatin1String(demo::kRoomId))
+        gift.receiverName = QString::fromUtf8(demo::kAnchorNickname);
+    for (size_t i = 0; i < std::size(demo::kPkRoomIds); ++i) {
+        if (room == QLatin1String(demo::kPkRoomIds[i])) {
+            gift.receiverName = QString::fromUtf8(demo::kPkAnchorNicknames[i]);
+            gift.receiverId = QByteArray(demo::kPkAnchorUserIds[i]).toLongLong();
+            gift.receiverKgId = QByteArray(demo::kPkAnchorPlatformIds[i]).toLongLong();
+        }
+    }
     // A PK gift is seen in every room of the PK: push it to all joined rooms,
     // alternating the two forms.
     for (const QString &target : rooms)

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <iterator>
+
 namespace devserver {
 
 namespace {
@@ -130,6 +132,23 @@ void PlatformStandIn::seed()
     room.starTags = {{7, QStringLiteral("好声音"), QStringLiteral("#ff6a00")},
                      {12, QStringLiteral("人气王"), QStringLiteral("#3cb371")}};
     addRoom(room);
+
+    // The rooms the demo anchor meets in PKs, so that the PK page finds
+    // their anchors.
+    for (size_t i = 0; i < std::size(demo::kPkRoomIds); ++i) {
+        addUser({QString::fromUtf8(demo::kPkAnchorUserIds[i]),
+                 QString::fromUtf8(demo::kPkAnchorPlatformIds[i]),
+                 QString::fromUtf8(demo::kPkAnchorNicknames[i]), QString(), 0});
+        PlatformRoom pk;
+        pk.roomId = QString::fromUtf8(demo::kPkRoomIds[i]);
+        pk.customId = QString::fromUtf8(demo::kPkRoomCustomIds[i]);
+        pk.anchorUserId = QString::fromUtf8(demo::kPkAnchorUserIds[i]);
+        pk.starLevel = QString::fromUtf8(demo::kPkAnchorStarLevels[i]);
+        pk.starName = pk.starLevel + QStringLiteral("星");
+        pk.live = true;
+        pk.coinTotal = 520000 * qint64(i + 1);
+        addRoom(pk);
+    }
 }
 
 void PlatformStandIn::addUser(const PlatformUser &user)

@@ -137,6 +137,9 @@ QNetworkReply *QAssistHelperClass::get(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    // Plain requests: no cookie goes out, whatever a server set before.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     return m_pManager->get(request);
 }
 

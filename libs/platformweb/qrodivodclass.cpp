@@ -135,11 +135,15 @@ QByteArray QRodIvodClass::roomManageArgs(const QString &targetId, const QString 
     return QJsonDocument(args).toJson(QJsonDocument::Compact);
 }
 
+qint32 QRodIvodClass::roomManageStamp(qint64 msecsSinceEpoch)
+{
+    return qint32(quint32(quint64(msecsSinceEpoch)));
+}
+
 void QRodIvodClass::sendRoomManage(const QString &path, const QString &targetId,
                                    const QString &nickname)
 {
-    // The platform takes the millisecond clock cut to a signed 32-bit number.
-    const qint32 stamp = qint32(quint32(quint64(QDateTime::currentMSecsSinceEpoch())));
+    const qint32 stamp = roomManageStamp(QDateTime::currentMSecsSinceEpoch());
     QUrl url(tessiva::Settings::platformService() + path, QUrl::TolerantMode);
     const QByteArray query = "args="
             + QUrl::toPercentEncoding(QString::fromUtf8(roomManageArgs(targetId, nickname)))
@@ -154,6 +158,10 @@ QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    // The platform's own Set-Cookie replies must neither replace the kept
+    // cookie nor add one to a request that carries none.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (withCookie) {
         // A cookie never carries line breaks; dropping them keeps it one header.
         QString cookie = m_cookie;

@@ -56,6 +56,9 @@ public:
     // operator's user id, the offender's id, the room id, 300 and the
     // offender's nickname.
     QByteArray roomManageArgs(const QString &targetId, const QString &nickname) const;
+    // The "_" value of a mute or kick request: the millisecond clock cut to
+    // its low 32 bits, read as a signed number (negative half of the time).
+    static qint32 roomManageStamp(qint64 msecsSinceEpoch);
 
     int currentFlag() const { return m_currentFlag; }
     QString cookie() const { return m_cookie; }

@@ -8,6 +8,8 @@
 #include <QtNetwork>
 #include <QtTest>
 
+#include <iterator>
+
 namespace {
 
 struct Answer
@@ -116,15 +118,27 @@ void TstPlatformStandIn::roomsByIdOrShortNumber_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("found");
-    QTest::newRow("room id") << kRoom << true;
-    QTest::newRow("short number") << QString::fromUtf8(devserver::demo::kRoomCustomId) << true;
-    QTest::newRow("unknown") << "123" << false;
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QString>("nickName");
+    const QString anchor = QString::fromUtf8(devserver::demo::kAnchorNickname);
+    QTest::newRow("room id") << kRoom << true << kRoom << anchor;
+    QTest::newRow("short number") << QString::fromUtf8(devserver::demo::kRoomCustomId) << true
+                                  << kRoom << anchor;
+    QTest::newRow("unknown") << "123" << false << QString() << QString();
+    // The demo PK rooms, whose anchors the PK page looks up.
+    for (size_t i = 0; i < std::size(devserver::demo::kPkRoomIds); ++i) {
+        const QString pk = QString::fromUtf8(devserver::demo::kPkRoomIds[i]);
+        QTest::newRow(qPrintable("PK room " + pk))
+                << pk << true << pk << QString::fromUtf8(devserver::demo::kPkAnchorNicknames[i]);
+    }
 }
 
 void TstPlatformStandIn::roomsByIdOrShortNumber()
 {
     QFETCH(QString, id);
     QFETCH(bool, found);
+    QFETCH(QString, room);
+    QFETCH(QString, nickName);
     const QJsonObject info
             = json(fetch("GET", service("/VServices/RoomService.RoomService.roomInfo/" + id)));
     const QJsonObject data = info.value("data").toObject();
@@ -135,7 +149,8 @@ void TstPlatformStandIn::roomsByIdOrShortNumber()
         for (const char *key : {"userId", "rodivodId", "nickName", "userLogo", "starLevel",
                                 "starName", "starIcon", "roomId", "customId"})
             QVERIFY2(data.value(key).isString() && !data.value(key).toString().isEmpty(), key);
-        QCOMPARE(data.value("roomId").toString(), kRoom);
+        QCOMPARE(data.value("roomId").toString(), room);
+        QCOMPARE(data.value("nickName").toString(), nickName);
     }
     const QJsonObject withAnnouncement
             = json(fetch("GET", service("/VServices/RoomService.RoomService.getInfo/" + id)));

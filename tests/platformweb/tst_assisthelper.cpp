@@ -110,6 +110,12 @@ void TstAssistHelper::picturesOnDiskNeedNoRequest()
 void TstAssistHelper::twoPicturesOneAfterTheOther()
 {
     Helper helper;
+    // The picture host sets a cookie with the first picture: the second
+    // request still goes out without one.
+    devserver::HttpResponse first = devserver::HttpResponse::text(
+            devserver::PlatformStandIn::makePng(64, 64, 0x336699), "image/png");
+    first.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("cdn=1; Path=/")));
+    m_server->pictures()->overrideNext("/userlogo/300001.png", first);
     helper.downLoadUserInfo(pictureUrl("/userlogo/300001.png"),
                             pictureUrl("/richlevel/11.png?v=2"));
     QCOMPARE(helper.GetRodIvodUserInfo(0), QString());
@@ -126,6 +132,7 @@ void TstAssistHelper::twoPicturesOneAfterTheOther()
     QCOMPARE(got.at(1).path, QString("/richlevel/11.png"));
     QVERIFY(got.at(1).received >= got.at(0).received);
     QVERIFY(!got.at(0).headers.contains("cookie"));
+    QVERIFY(!got.at(1).headers.contains("cookie"));
 
     // The file name keeps the query part; the bytes are the server's.
     const QString rich = cached(tessiva::RichLevelImgDir, "11.png?v=2");
@@ -252,8 +259,9 @@ void TstAssistHelper::batchCollectsBodiesAndEndMarker()
 {
     Helper helper;
     devserver::HttpServer *service = m_server->http("PLATFORM_SERVICE");
-    service->overrideNext("/VServices/RoomService.RoomService.roomInfo/r1",
-                          devserver::HttpResponse::text(R"({"room":"r1"})"));
+    devserver::HttpResponse r1 = devserver::HttpResponse::text(R"({"room":"r1"})");
+    r1.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("track=abc; Path=/")));
+    service->overrideNext("/VServices/RoomService.RoomService.roomInfo/r1", r1);
     service->overrideNext(
             "/VServices/RoomService.RoomService.roomInfo/r2",
             devserver::HttpResponse::text(QByteArray(R"({"room":"r2"})") + '\0' + "tail"));
@@ -268,6 +276,7 @@ void TstAssistHelper::batchCollectsBodiesAndEndMarker()
     QCOMPARE(sent.at(1).path, QString("/VServices/RoomService.RoomService.roomInfo/r2"));
     QVERIFY(sent.at(1).received >= sent.at(0).received);
     QVERIFY(!sent.at(0).headers.contains("cookie"));
+    QVERIFY(!sent.at(1).headers.contains("cookie")); // not even one the server set
     QVERIFY(helper.GetRodIvodUserImgAndExperience().isEmpty());
 }
 

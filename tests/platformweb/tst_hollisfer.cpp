@@ -21,6 +21,7 @@ class TstHollisfer : public QObject
 private slots:
     void initTestCase();
     void oneFacadeOneSetOfClients();
+    void exportsAreTheFacadeMembers();
     void sessionChain();
     void bindingAndLiveCheck();
     void socketAddressForPkRooms();
@@ -73,6 +74,47 @@ void TstHollisfer::oneFacadeOneSetOfClients()
     assigned = std::move(other);
     QCOMPARE(assigned.GetWebResultByFlag(1003), QString());
     QCOMPARE(assigned.GetWebResultByFlag(77), QString("_error_result_"));
+}
+
+void TstHollisfer::exportsAreTheFacadeMembers()
+{
+    // The operations, the instance pointer and the special members the
+    // program's loader finds by name; no destructor, no copy or move
+    // constructor.
+    QStringList expected {"Hollisfer::getInstance()",
+                          "Hollisfer::Hollisfer()",
+                          "Hollisfer::operator=(Hollisfer const&)",
+                          "Hollisfer::operator=(Hollisfer&&)",
+                          "Hollisfer::m_pHollisfer",
+                          "Hollisfer::GetWebResultByFlag(int const&)",
+                          "Hollisfer::setWebResultByFlagNull(int const&)",
+                          "Hollisfer::get_info_from_url(QString const&)",
+                          "Hollisfer::check_room_id_exist(QString const&)",
+                          "Hollisfer::GetSocketInfo(QString const&)",
+                          "Hollisfer::setAnchorInfo(QString const&)",
+                          "Hollisfer::SetAnchor_StarsTag()",
+                          "Hollisfer::send_bind_room_request(QString const&)",
+                          "Hollisfer::isRoomLinkMic_request(QString const&)",
+                          "Hollisfer::banChat_user(QString const&, QString const&, QString const&)",
+                          "Hollisfer::kickoff_user(QString const&, QString const&, QString const&)",
+                          "Hollisfer::downLoadUserInfo(QString const&, QString const&)",
+                          "Hollisfer::downLoadUserInfo_anchor(QString const&, QString const&)",
+                          "Hollisfer::GetRodIvodUserInfo(int const&)",
+                          "Hollisfer::getAnchorImgByRoomId(QString const&)",
+                          "Hollisfer::GetRodIvodUserImgAndExperience()"};
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {"-D", "--defined-only", "-C", QStringLiteral(HOLLISFER_SO)});
+    QVERIFY(nm.waitForFinished(60000));
+    QCOMPARE(nm.exitCode(), 0);
+    QStringList symbols;
+    for (const QString &line :
+         QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        if (line.section(' ', 2).startsWith(QLatin1String("Hollisfer::")))
+            symbols << line.section(' ', 2);
+    symbols.removeDuplicates(); // constructor variants
+    symbols.sort();
+    expected.sort();
+    QCOMPARE(symbols, expected);
 }
 
 void TstHollisfer::sessionChain()

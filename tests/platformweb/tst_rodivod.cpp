@@ -51,6 +51,11 @@ private slots:
     void muteArguments_data();
     void muteArguments();
     void kickCarriesCookieAndStamp();
+    void roomManageStamp_data();
+    void roomManageStamp();
+    void cookieHeaderBeforeAnyCookie();
+    void serverCookiesChangeNoHeader();
+    void redirectIsFiledAsItIs();
 
 private:
     devserver::HttpServer *http(const char *name) const
@@ -467,6 +472,89 @@ void TstRodIvod::kickCarriesCookieAndStamp()
     // The millisecond clock cut to a signed 32-bit number (wrapping allowed).
     QVERIFY(quint32(stamp) - quint32(before) < 5000u);
     QCOMPARE(client.currentFlag(), -1);
+}
+
+void TstRodIvod::roomManageStamp_data()
+{
+    QTest::addColumn<qint64>("msecs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << qint64(1234) << "1234";
+    QTest::newRow("largest positive") << qint64(0x7fffffff) << "2147483647";
+    QTest::newRow("low bits pass 2^31") << qint64(0x80000000LL) << "-2147483648";
+    QTest::newRow("one below 2^32") << qint64(0xffffffffLL) << "-1";
+    QTest::newRow("wraps at 2^32") << qint64(0x100000001LL) << "1";
+    // 2023-11-14 22:13:20 UTC.
+    QTest::newRow("a real clock") << qint64(1700000000000LL) << "-807049216";
+}
+
+void TstRodIvod::roomManageStamp()
+{
+    QFETCH(qint64, msecs);
+    QFETCH(QString, text);
+    QCOMPARE(QString::number(QRodIvodClass::roomManageStamp(msecs)), text);
+    // 1 ms later, one more (modulo 2^32).
+    QCOMPARE(quint32(QRodIvodClass::roomManageStamp(msecs + 1))
+                     - quint32(QRodIvodClass::roomManageStamp(msecs)),
+             1u);
+}
+
+void TstRodIvod::cookieHeaderBeforeAnyCookie()
+{
+    // Before the cookie is handed over, the requests that carry it send the
+    // header with an empty value.
+    Client client;
+    client.GetSocketInfo(kRoom);
+    waitFor(client, 1004);
+    const devserver::HttpRequest r = http("SOCKET_SCHEDULER")->requests().last();
+    QVERIFY(r.headers.contains("cookie"));
+    QCOMPARE(r.header("cookie"), QByteArray());
+}
+
+void TstRodIvod::serverCookiesChangeNoHeader()
+{
+    // The platform sets a cookie of its own; requests still carry exactly the
+    // cookie handed over, or none.
+    Client client;
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+    devserver::HttpResponse setsCookie
+            = devserver::HttpResponse::text(R"({"code":0,"data":{}})", "application/json");
+    setsCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("track=abc; Path=/")));
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom, setsCookie);
+    http("PLATFORM_WEB")
+            ->overrideNext("/biz/UserPlat/UserService/UserService/getCurrentUserInfoV2",
+                           setsCookie);
+    client.setAnchorInfo(kRoom);
+    waitFor(client, 1005);
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+
+    client.check_room_id_exist(kRoom);
+    waitFor(client, 1003);
+    QVERIFY(!http("PLATFORM_SERVICE")->requests().last().headers.contains("cookie"));
+    client.get_info_from_url(kCookie);
+    waitFor(client, 1001);
+    QCOMPARE(http("PLATFORM_WEB")->requests().last().header("cookie"),
+             tessiva::toLocal8Bit(kCookie));
+    client.banChat_user(QString(), "300002", "n");
+    QTRY_COMPARE_WITH_TIMEOUT(platform()->roomManageRequests().size(), 1, kWait);
+    QCOMPARE(platform()->roomManageRequests().first().cookie, kCookie);
+}
+
+void TstRodIvod::redirectIsFiledAsItIs()
+{
+    devserver::HttpResponse moved = devserver::HttpResponse::text("moved", "text/plain");
+    moved.status = 302;
+    moved.headers.append(
+            qMakePair(QByteArray("Location"),
+                      (m_server->origin("PLATFORM_SERVICE") + "/elsewhere").toLatin1()));
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.getInfo/" + kRoom, moved);
+    Client client;
+    client.send_bind_room_request(kRoom);
+    QCOMPARE(waitFor(client, 3), QString("moved"));
+    QCOMPARE(http("PLATFORM_SERVICE")->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstRodIvod)
