@@ -1,6 +1,7 @@
 #include "roommessages.h"
 
 #include "demodata.h"
+#include "sharedtables.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -9,6 +10,9 @@
 namespace devserver {
 
 namespace {
+
+// Rich levels up to the dukes: what an ordinary evening's viewers reach.
+constexpr int kHighestDemoRichLevel = 15;
 
 const QStringList &nicknames()
 {
@@ -71,19 +75,6 @@ const QStringList &medals()
 {
     static const QStringList list = {QStringLiteral("守护之星"), QStringLiteral("铁杆粉丝"),
                                      QStringLiteral("年度贡献"), QStringLiteral("唱见达人")};
-    return list;
-}
-
-const QStringList &richNames()
-{
-    static const QStringList list = {
-            QStringLiteral("平民"), QStringLiteral("1富"),  QStringLiteral("2富"),
-            QStringLiteral("3富"),  QStringLiteral("4富"),  QStringLiteral("5富"),
-            QStringLiteral("6富"),  QStringLiteral("7富"),  QStringLiteral("8富"),
-            QStringLiteral("9富"),  QStringLiteral("10富"), QStringLiteral("男爵"),
-            QStringLiteral("子爵"), QStringLiteral("伯爵"), QStringLiteral("侯爵"),
-            QStringLiteral("公爵"),
-    };
     return list;
 }
 
@@ -186,7 +177,7 @@ QJsonObject RoomMessageGenerator::enter()
 {
     QJsonObject message = envelope(Enter);
     const int uid = userId();
-    const int richLevel = pick(16);
+    const int richLevel = pick(kHighestDemoRichLevel + 1);
     const QString welcome = QStringLiteral("欢迎%nick进入直播间");
     QJsonObject data;
     data.insert(QStringLiteral("nickname"), nickname());
@@ -274,11 +265,11 @@ QJsonObject RoomMessageGenerator::admin()
 
 QJsonObject RoomMessageGenerator::levelUp()
 {
-    const int level = 1 + pick(richNames().size() - 1);
+    const int level = 1 + pick(kHighestDemoRichLevel);
     QJsonObject inner;
     inner.insert(QStringLiteral("nickname"), nickname());
     inner.insert(QStringLiteral("richlevel"), level);
-    inner.insert(QStringLiteral("richName"), richNames().at(level));
+    inner.insert(QStringLiteral("richName"), tessiva::richLevelName(level));
     return wrapInner(envelope(LevelUp), inner);
 }
 
