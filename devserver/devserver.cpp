@@ -1,7 +1,6 @@
 #include "devserver.h"
 
 #include "chatroomservice.h"
-#include "demodata.h"
 #include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
@@ -45,6 +44,10 @@ DevServer::DevServer(QObject *parent)
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
     m_roomSocket = new RoomSocketServer(this);
+    // One socket service on the platform serves the room robot and the PK
+    // clients: each stand-in hands the other's clients over.
+    m_roomSocket->addPeer(m_pkSockets);
+    m_pkSockets->addPeer(m_roomSocket);
 }
 
 DevServer::~DevServer() = default;
@@ -76,10 +79,9 @@ bool DevServer::start(Ports ports, QString *error)
         || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort))
         return false;
 
-    // The scheduler hands out the sockets where they really listen.
+    // The scheduler hands out the room socket where it really listens, for
+    // every room: PK joins reaching it are served by the PK room sockets.
     m_platform->setSocketHost(m_roomSocket->address());
-    for (const char *roomId : demo::kPkRoomIds)
-        m_platform->setSocketHostForRoom(QString::fromLatin1(roomId), m_pkSockets->address());
     return true;
 }
 

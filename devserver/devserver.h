@@ -54,10 +54,11 @@ public:
     HttpServer *pictures() const { return m_pictures; }
 
     PlatformStandIn *platform() const { return m_platform; }
-    // The PK room sockets (kPkSocketPort in Fixed mode).
+    // The PK room sockets (kPkSocketPort in Fixed mode). They also serve the
+    // PK joins that reach the room socket.
     PkSocketServer *pkSockets() const { return m_pkSockets; }
     // The platform's live-room socket (websocket); its address() is what the
-    // socket scheduler hands out.
+    // socket scheduler hands out for every room, PK rooms included.
     RoomSocketServer *roomSocket() const { return m_roomSocket; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers.

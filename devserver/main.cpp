@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
             QStringLiteral("text"));
     const QCommandLineOption socketHost(
             QStringLiteral("socket-host"),
-            QStringLiteral("Room socket address that the socket scheduler hands out."),
+            QStringLiteral("Socket address that the socket scheduler hands out for every room."),
             QStringLiteral("host:port"));
     parser.addOption(announcement);
     parser.addOption(socketHost);

@@ -146,6 +146,11 @@ QString PkSocketServer::joinedRoomOf(const QString &frame)
     return room.toString();
 }
 
+bool PkSocketServer::isOpeningFrame(const QString &text) const
+{
+    return !joinedRoomOf(text).isEmpty();
+}
+
 void PkSocketServer::handleText(QWebSocket *socket, const QString &text)
 {
     const auto it = m_roomOf.constFind(socket);

@@ -37,6 +37,9 @@ struct PkGift
 // alive texts are answered ("HEARTBEAT_REQUEST" with "HEARTBEAT_RESPONSE",
 // "H" with "H"); gifts are pushed per room in the flat or the nested form.
 // Refusing and dropping connections come with the websocket stand-in.
+// DevServer makes this stand-in and the room socket peers (one socket service
+// on the platform): joins handed over by the room socket are served here, and
+// room logins reaching this one are served by the room socket.
 class PkSocketServer : public WebSocketStandIn
 {
     Q_OBJECT
@@ -74,6 +77,7 @@ signals:
     void left(const QString &roomId);
 
 protected:
+    bool isOpeningFrame(const QString &text) const override;
     void handleText(QWebSocket *socket, const QString &text) override;
     void handleDisconnected(QWebSocket *socket) override;
 

@@ -40,6 +40,11 @@ bool RoomSocketServer::isLogin(const QJsonObject &frame)
             && !frame.value(QStringLiteral("token")).toString().isEmpty();
 }
 
+bool RoomSocketServer::isOpeningFrame(const QString &text) const
+{
+    return isLogin(QJsonDocument::fromJson(text.toUtf8()).object());
+}
+
 void RoomSocketServer::handleText(QWebSocket *socket, const QString &text)
 {
     if (text == QLatin1String("HEARTBEAT_REQUEST")) {

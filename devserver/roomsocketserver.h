@@ -21,6 +21,10 @@ namespace devserver {
 //
 // The demo room (demo::kRoomId) pushes a steady stream of room messages to
 // its clients while any is logged in.
+//
+// On the platform one socket service serves the room robot and the PK
+// clients alike: DevServer makes this stand-in and the PK room sockets peers,
+// so a PK join frame reaching this one is served by the PK room sockets.
 class RoomSocketServer : public WebSocketStandIn
 {
     Q_OBJECT
@@ -65,6 +69,7 @@ signals:
     void chatReceived(const QJsonObject &frame);
 
 protected:
+    bool isOpeningFrame(const QString &text) const override;
     void handleText(QWebSocket *socket, const QString &text) override;
     void handleDisconnected(QWebSocket *socket) override;
 

@@ -39,6 +39,7 @@ void WebSocketStandIn::close()
     m_server->close();
     const QList<QWebSocket *> open = m_connections;
     m_connections.clear();
+    m_awaitingFirstFrame.clear();
     for (QWebSocket *socket : open) {
         socket->disconnect(this);
         socket->abort();
@@ -85,29 +86,64 @@ void WebSocketStandIn::sendText(QWebSocket *socket, const QString &text)
         socket->sendTextMessage(text);
 }
 
+void WebSocketStandIn::addPeer(WebSocketStandIn *peer)
+{
+    if (peer && peer != this && !m_peers.contains(peer))
+        m_peers.append(peer);
+}
+
 void WebSocketStandIn::onNewConnection()
 {
     while (QWebSocket *socket = m_server->nextPendingConnection()) {
-        socket->setParent(this);
-        m_connections.append(socket);
         ++m_accepted;
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString &text) {
-                    m_received.append(
-                            Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
-                    handleText(socket, text);
-                    emit textReceived(socket, text);
-                });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket]() {
-            if (!m_connections.removeOne(socket))
-                return;
-            handleDisconnected(socket);
-            emit clientDisconnected(socket);
-            socket->deleteLater();
-        });
-        handleConnected(socket);
-        emit clientConnected(socket);
+        m_awaitingFirstFrame.insert(socket);
+        attach(socket);
     }
+}
+
+void WebSocketStandIn::attach(QWebSocket *socket)
+{
+    socket->setParent(this);
+    m_connections.append(socket);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString &text) {
+        if (m_awaitingFirstFrame.remove(socket) && !isOpeningFrame(text)) {
+            for (WebSocketStandIn *peer : qAsConst(m_peers)) {
+                if (peer && peer->isListening() && peer->isOpeningFrame(text)) {
+                    // Not ours: the peer serves it from its first frame on.
+                    m_connections.removeOne(socket);
+                    socket->disconnect(this);
+                    ++m_handedOver;
+                    peer->takeOver(socket, text);
+                    return;
+                }
+            }
+        }
+        receive(socket, text);
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket]() {
+        m_awaitingFirstFrame.remove(socket);
+        if (!m_connections.removeOne(socket))
+            return;
+        handleDisconnected(socket);
+        emit clientDisconnected(socket);
+        socket->deleteLater();
+    });
+    handleConnected(socket);
+    emit clientConnected(socket);
+}
+
+void WebSocketStandIn::receive(QWebSocket *socket, const QString &text)
+{
+    m_received.append(Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
+    handleText(socket, text);
+    emit textReceived(socket, text);
+}
+
+void WebSocketStandIn::takeOver(QWebSocket *socket, const QString &firstFrame)
+{
+    ++m_takenOver;
+    attach(socket);
+    receive(socket, firstFrame);
 }
 
 } // namespace devserver

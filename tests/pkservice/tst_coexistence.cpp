@@ -8,6 +8,11 @@
 #include "testkit.h"
 #include "vantrell.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QtTest>
 
@@ -48,8 +53,12 @@ private slots:
     void neitherExportsItsSocketClient();
     void vantrellExportsItsFacade();
     void roomAndPkSocketsSideBySide();
+    void oneSocketAddressServesRoomAndPkClients();
 
 private:
+    // The socket scheduler's reply data for a room, as the clients get it.
+    QJsonObject schedulerData(const QString &roomId);
+
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
 };
@@ -112,7 +121,8 @@ void TstCoexistence::roomAndPkSocketsSideBySide()
     room->setDemoRoomEnabled(false);
     devserver::PkSocketServer *pk = m_server.pkSockets();
     const QString liveRoom = QString::fromLatin1(devserver::demo::kRoomId);
-    // The demo PK rooms get the PK socket stand-in's address from the scheduler.
+    // The demo PK rooms get the room socket's address from the scheduler, and
+    // their joins are served by the PK room sockets.
     const QStringList pkRooms {devserver::demo::kPkRoomIds[0], devserver::demo::kPkRoomIds[1]};
 
     brennick->CreateSslEchoClient(
@@ -161,6 +171,85 @@ void TstCoexistence::roomAndPkSocketsSideBySide()
     vantrell->stopRodIvodClient(1);
     brennick->closeSslEchoClient();
     QTRY_COMPARE(pk->connectionCount(), 0);
+}
+
+QJsonObject TstCoexistence::schedulerData(const QString &roomId)
+{
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(
+            QNetworkRequest(QUrl(m_server.origin("SOCKET_SCHEDULER")
+                                 + "/socket_scheduler/pc/v2/address.jsonp?rid=" + roomId)));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait())
+        return {};
+    reply->deleteLater();
+    return QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
+}
+
+void TstCoexistence::oneSocketAddressServesRoomAndPkClients()
+{
+    // A PK of the anchor's own room: the room robot and the PK client both
+    // read the one socket address the scheduler hands out for the room, and
+    // the service serves each by its first frame.
+    Brennick *brennick = Brennick::getInstance();
+    Vantrell *vantrell = Vantrell::getInstance();
+    devserver::RoomSocketServer *room = m_server.roomSocket();
+    devserver::PkSocketServer *pk = m_server.pkSockets();
+    room->setDemoRoomEnabled(false);
+    room->clearRecords();
+    pk->clearRecords();
+    vantrell->GetRodIvodCmdData();
+    brennick->getSocketCmdList_601();
+    const int pkAccepted = pk->acceptedCount();
+    const int handedOver = room->handedOverCount();
+    const QString liveRoom = QString::fromLatin1(devserver::demo::kRoomId);
+
+    const QJsonObject data = schedulerData(liveRoom);
+    const QString address = data.value("addrs").toArray().at(0).toObject().value("host").toString();
+    QCOMPARE(address, room->address());
+
+    brennick->CreateSslEchoClient(address, liveRoom,
+                                  QString::fromLatin1(devserver::demo::kPlatformUserId),
+                                  QString::fromLatin1(devserver::demo::kPlatformToken),
+                                  data.value("soctoken").toString());
+    vantrell->createRodIvodClient(PkGroupMap {{2, {liveRoom}}});
+    QCOMPARE(m_server.platform()->socketHost(), address);
+
+    // The robot logs in to the room socket; the PK join reaches the same
+    // address and the PK room sockets serve it.
+    QTRY_COMPARE(room->loggedInCount(liveRoom), 1);
+    QTRY_COMPARE(pk->joinedRooms(), QStringList {liveRoom});
+    QCOMPARE(pk->joinFrames(), QStringList {pkJoinFrame(liveRoom)});
+    QCOMPARE(pk->rejectedFrames(), QStringList());
+    QCOMPARE(pk->acceptedCount(), pkAccepted); // never dialled directly
+    QCOMPARE(room->handedOverCount(), handedOver + 1);
+    QCOMPARE(room->logins().size(), 1);
+    QCOMPARE(room->connections().size(), 1);
+
+    // The room stream reaches the robot; the PK room's demo gifts reach the
+    // PK client, and nothing crosses over.
+    devserver::RoomMessageGenerator generator(liveRoom);
+    room->pushToRoom(liveRoom, generator.make(devserver::RoomMessageGenerator::Gift));
+    pk->setDemoInterval(50);
+    QList<kv_rodivod::KV_Gift_Model> roomGifts;
+    QList<kv_rodivod::KV_PK_GiftModel> pkGifts;
+    QTRY_VERIFY(!(roomGifts += brennick->getSocketCmdList_601()).isEmpty());
+    QTRY_VERIFY(!(pkGifts += vantrell->GetRodIvodCmdData()).isEmpty());
+    pk->setDemoInterval(0);
+    QTest::qWait(300);
+    roomGifts += brennick->getSocketCmdList_601();
+    QCOMPARE(roomGifts.size(), 1);
+    QCOMPARE(roomGifts.first().roomid, liveRoom);
+    for (const kv_rodivod::KV_PK_GiftModel &gift : qAsConst(pkGifts)) {
+        QCOMPARE(gift.roomid, liveRoom);
+        QVERIFY2(gift.msgKey.startsWith("pk-demo-"), qPrintable(gift.msgKey));
+    }
+    QVERIFY(brennick->getSocketCmdList_501().isEmpty());
+
+    vantrell->stopRodIvodClient(2);
+    brennick->closeSslEchoClient();
+    QTRY_COMPARE(pk->connectionCount(), 0);
+    QTRY_COMPARE(room->connections().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstCoexistence)

@@ -1,6 +1,7 @@
 #include "devserver.h"
 #include "pksocketserver.h"
 #include "qtpkdatamanager.h"
+#include "roomsocketserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,6 +57,7 @@ private slots:
     void giftsReachTheirRoomOnly();
     void bothGiftFormsReadAsTheSameRecord();
     void refuseAndDrop();
+    void roomLoginServedByTheRoomSocket();
 
 private:
     QWebSocket *open();
@@ -212,6 +214,34 @@ void TstPkSocketServer::refuseAndDrop()
     QCOMPARE(pk->dropRoom("9"), 1);
     QVERIFY(gone.wait());
     QTRY_COMPARE(pk->connectionCount(), 0);
+}
+
+void TstPkSocketServer::roomLoginServedByTheRoomSocket()
+{
+    // One socket service: a room login reaching the PK room sockets is the
+    // room socket's client from its first frame on.
+    PkSocketServer *pk = m_server->pkSockets();
+    devserver::RoomSocketServer *room = m_server->roomSocket();
+    room->setDemoRoomEnabled(false);
+    QWebSocket *socket = open();
+    QSignalSpy connected(socket, &QWebSocket::connected);
+    QSignalSpy texts(socket, &QWebSocket::textMessageReceived);
+    QVERIFY(connected.wait());
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject {{"cmd", 201},
+                                                                         {"appid", 1010},
+                                                                         {"rodivodid", 400001},
+                                                                         {"roomid", 100007},
+                                                                         {"soctoken", "s"},
+                                                                         {"token", "t"}})
+                                                      .toJson()));
+    QTRY_COMPARE(room->loggedInCount("100007"), 1);
+    QCOMPARE(pk->handedOverCount(), 1);
+    QCOMPARE(pk->rejectedFrames(), QStringList());
+    QCOMPARE(pk->connectionCount(), 0);
+    QCOMPARE(pk->received().size(), 0);
+    room->pushToRoom("100007", "room message");
+    QTRY_COMPARE(texts.size(), 1);
+    QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("room message"));
 }
 
 QTEST_GUILESS_MAIN(TstPkSocketServer)
