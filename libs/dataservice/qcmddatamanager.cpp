@@ -1,6 +1,7 @@
 #include "qcmddatamanager.h"
 
 #include "messageview.h"
+#include "roomprotocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,17 +21,9 @@ namespace brennick {
 
 namespace {
 
-constexpr int kCmdEnter = 201;
-constexpr int kCmdAdmin = 321;
-constexpr int kCmdLevelUp = 332;
-constexpr int kCmdMedal = 333;
-constexpr int kCmdChat = 501;
-constexpr int kCmdGift = 601;
-constexpr int kCmdSong = 1901;
-constexpr int kCmdSeat = 300103;
 constexpr int kSongActionId = 1805;
 
-const QString kJoin = QStringLiteral("@#&");
+const QString kJoin = fieldSeparator();
 const QString kNickMark = QStringLiteral("%nick");
 
 using Fields = MessageView::Fields;

@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "filelogger.h"
 #include "qcmddatamanager.h"
+#include "roomprotocol.h"
 #include "textcodec.h"
 
 #include <QDateTime>
@@ -26,11 +27,9 @@ constexpr int kOpeningLine = 225;
 constexpr int kOpenErrorLine = 243;
 
 constexpr int kLoginAppId = 1010;
-constexpr int kCmdLogin = 201;
-constexpr int kCmdChat = 501;
 constexpr int kChatVersion = 20171111;
 
-const QString kEntrySeparator = QStringLiteral("@#&");
+const QString kEntrySeparator = fieldSeparator();
 const QString kKeepAliveRequest = QStringLiteral("HEARTBEAT_REQUEST");
 const QString kKeepAliveShort = QStringLiteral("H");
 const QString kKeepAliveResponse = QStringLiteral("HEARTBEAT_RESPONSE");
