@@ -1,0 +1,107 @@
+// tessiva-draw-images <resources folder>: draws every registered picture into
+// <resources folder>/Resources/<path>.
+#include "draw.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainterPath>
+#include <QTextStream>
+
+namespace draw {
+
+std::vector<Drawing> &registry()
+{
+    static std::vector<Drawing> all;
+    return all;
+}
+
+int add(const QString &path, int width, int height, PaintFn paint)
+{
+    registry().push_back({path, width, height, std::move(paint)});
+    return int(registry().size());
+}
+
+void accentGradientFill(QPainter &p, const QRectF &r, qreal radius, qreal lighten)
+{
+    QLinearGradient g(r.topLeft(), r.topRight());
+    g.setColorAt(0, color::coral.lighter(int(100 + lighten)));
+    g.setColorAt(1, color::amber.lighter(int(100 + lighten)));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+void roundedFill(QPainter &p, const QRectF &r, qreal radius, const QColor &c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+void crossGlyph(QPainter &p, const QRectF &r, const QColor &c, qreal width)
+{
+    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(r.topLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomLeft());
+}
+
+void personGlyph(QPainter &p, const QRectF &r, const QColor &c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    const qreal w = r.width();
+    const QPointF head(r.center().x(), r.top() + r.height() * 0.36);
+    p.drawEllipse(head, w * 0.18, w * 0.18);
+    QPainterPath body;
+    body.addEllipse(QRectF(r.center().x() - w * 0.34, r.top() + r.height() * 0.6, w * 0.68,
+                           r.height() * 0.62));
+    p.drawPath(body);
+}
+
+void text(QPainter &p, const QRectF &r, const QString &t, const QColor &c, int pixelSize, bool bold,
+          Qt::Alignment align)
+{
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(r, int(align), t);
+}
+
+} // namespace draw
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (argc < 2) {
+        out << "usage: tessiva-draw-images <resources folder>\n";
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/Resources/");
+    int written = 0;
+    for (const draw::Drawing &d : draw::registry()) {
+        QImage img(d.width, d.height, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            d.paint(p, QRectF(0, 0, d.width, d.height));
+        }
+        const QString file = root + d.path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!img.save(file, "PNG")) {
+            out << "cannot write " << file << "\n";
+            return 1;
+        }
+        ++written;
+    }
+    out << written << " pictures written below " << root << "\n";
+    return 0;
+}

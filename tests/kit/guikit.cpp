@@ -1,0 +1,76 @@
+#include "guikit.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace testkit {
+
+QString saveScreenshot(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TESSIVA_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !widget)
+        return QString();
+    QDir().mkpath(dir);
+    if (!widget->isVisible())
+        widget->show();
+    QApplication::processEvents();
+    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return widget->grab().save(file, "PNG") ? file : QString();
+}
+
+RecordingPrompter::RecordingPrompter()
+{
+    tessiva::Prompter::setBackend(this);
+}
+
+RecordingPrompter::~RecordingPrompter()
+{
+    tessiva::Prompter::setBackend(nullptr);
+}
+
+QStringList RecordingPrompter::texts() const
+{
+    QStringList all;
+    for (const Box &b : boxes)
+        all << b.text;
+    return all;
+}
+
+bool RecordingPrompter::waitForBoxes(int count, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (boxes.size() < count && t.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return boxes.size() >= count;
+}
+
+void RecordingPrompter::information(QWidget *, const QString &title, const QString &text)
+{
+    boxes.append({QStringLiteral("information"), title, text});
+    emit shown();
+}
+
+void RecordingPrompter::warning(QWidget *, const QString &title, const QString &text)
+{
+    boxes.append({QStringLiteral("warning"), title, text});
+    emit shown();
+}
+
+QMessageBox::StandardButton RecordingPrompter::question(QWidget *, const QString &title,
+                                                        const QString &text,
+                                                        QMessageBox::StandardButtons,
+                                                        QMessageBox::StandardButton)
+{
+    boxes.append({QStringLiteral("question"), title, text});
+    emit shown();
+    return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+}
+
+void prepareGuiApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+} // namespace testkit
