@@ -30,8 +30,7 @@ QMiddleDataClass *QMiddleDataClass::getInstance()
 
 QMiddleDataClass::QMiddleDataClass()
     : m_pBrennick(Brennick::getInstance()), m_pHollisfer(Hollisfer::getInstance())
-{
-}
+{ }
 
 LoginInfo QMiddleDataClass::getLoginInfo() const
 {
@@ -137,7 +136,7 @@ void QMiddleDataClass::get_popularProrotocolAssistantFromServer(const int &flag)
         return;
     logApi(QStringLiteral("get_popularProrotocolAssistantFromServer"));
     m_pBrennick->get_popularProrotocolAssistantFromServer(m_loginInfo.mobile, m_loginInfo.token,
-                                                         flag);
+                                                          flag);
 }
 
 void QMiddleDataClass::getGiftShint(const int &flag)

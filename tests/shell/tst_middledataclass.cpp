@@ -136,15 +136,18 @@ void TstMiddleDataClass::loginRecord_data()
     QTest::addColumn<QString>("logged"); // "" when no line is written
 
     // Every row starts from this earlier successful login.
-    const QStringList earlier = {"1", "ok", "7", "13900000009", "old-pw", "2025-01-01",
-                                 "555", "earlier-token", "RodIv=old"};
+    const QStringList earlier
+            = {"1",        "ok", "7", "13900000009", "old-pw", "2025-01-01", "555", "earlier-token",
+               "RodIv=old"};
     QTest::newRow("success replaces all")
             << R"({"code":"1","msg":"登录成功","data":{"id":12345,"mobile":"13800000000",
                   "password":"pw1","createtime":"2026-02-03 04:05:06","roomid":"100001",
                   "token":"secret-token-123","cookie":"RodIv=t=abc"}})"
-            << QStringList {"1",          "登录成功",   "12345", "13800000000",
-                            "pw1",        "2026-02-03 04:05:06", "100001",
-                            "secret-token-123", "RodIv=t=abc"}
+            << QStringList {"1",          "登录成功",
+                            "12345",      "13800000000",
+                            "pw1",        "2026-02-03 04:05:06",
+                            "100001",     "secret-token-123",
+                            "RodIv=t=abc"}
             << "Login_Res   13800000000, secr***";
     QTest::newRow("id as text reads 0")
             << R"({"code":"1","msg":"m","data":{"id":"12345","mobile":"1","token":"tk"}})"
@@ -163,8 +166,8 @@ void TstMiddleDataClass::loginRecord_data()
     refused[0] = "0";
     refused[1] = "账号或密码错误";
     QTest::newRow("refusal keeps the account")
-            << R"({"code":"0","msg":"账号或密码错误","data":{"mobile":"x","token":"y"}})"
-            << refused << "";
+            << R"({"code":"0","msg":"账号或密码错误","data":{"mobile":"x","token":"y"}})" << refused
+            << "";
     refused[0] = "";
     refused[1] = "";
     QTest::newRow("numeric code is no success")
@@ -263,9 +266,9 @@ void TstMiddleDataClass::gateway_data()
 
     // Maker web API, flags of the caller.
     QTest::newRow("CheckAppVersionSystem")
-            << Call([g] { g->CheckAppVersionSystem(12); }) << "MAKER_WEB"
-            << robot + "login/version" << QStringList() << Library::Brennick << 12
-            << "api\tCheckAppVersionSystem" << Check([p](const QString &r) {
+            << Call([g] { g->CheckAppVersionSystem(12); }) << "MAKER_WEB" << robot + "login/version"
+            << QStringList() << Library::Brennick << 12 << "api\tCheckAppVersionSystem"
+            << Check([p](const QString &r) {
                    QString on = QStringLiteral("unchanged");
                    p->parseAppVersion(r, on);
                    return on == QLatin1String(TESSIVA_VERSION);
@@ -289,10 +292,11 @@ void TstMiddleDataClass::gateway_data()
             << "api\tget_popularProrotocolAssistantFromServer" << Check([p](const QString &r) {
                    return p->parseProrotocolCount(r) == devserver::demo::kPopularityQuota;
                });
-    QTest::newRow("getGiftShint")
-            << Call([g] { g->getGiftShint(13); }) << "DATA_STORE" << store + "getgiftshint"
-            << QStringList() << Library::Brennick << 13 << "api\tgetGiftShint"
-            << Check([p](const QString &r) { return p->parseTreasureRank(r).size() == 3; });
+    QTest::newRow("getGiftShint") << Call([g] { g->getGiftShint(13); }) << "DATA_STORE"
+                                  << store + "getgiftshint" << QStringList() << Library::Brennick
+                                  << 13 << "api\tgetGiftShint" << Check([p](const QString &r) {
+                                         return p->parseTreasureRank(r).size() == 3;
+                                     });
     QTest::newRow("getNewGameHunt")
             << Call([g] { g->getNewGameHunt(14); }) << "DATA_STORE" << store + "getnewgamehunt"
             << QStringList() << Library::Brennick << 14 << "api\tgetNewGameHunt"
@@ -306,15 +310,13 @@ void TstMiddleDataClass::gateway_data()
     QTest::newRow("save_UserCookie")
             << Call([g, cookie] { g->save_UserCookie(cookie); }) << "MAKER_WEB"
             << robot + "userinfo/updateCookie" << session << Library::None << 0
-            << "api\tsave_UserCookie"
-            << Check([s, cookie](const QString &) {
+            << "api\tsave_UserCookie" << Check([s, cookie](const QString &) {
                    return s->maker()->account(kMobile)->cookie == cookie;
                });
     QTest::newRow("del_oss_object_file")
             << Call([g] { g->del_oss_object_file(QStringLiteral("/a/custom/声音.mp3")); })
-            << "MAKER_API" << robot + "oss/del_oss_object/object/" << QStringList()
-            << Library::None << 0 << "api\tdel_oss_object_file"
-            << Check([s](const QString &) {
+            << "MAKER_API" << robot + "oss/del_oss_object/object/" << QStringList() << Library::None
+            << 0 << "api\tdel_oss_object_file" << Check([s](const QString &) {
                    return s->maker()->deletedFiles() == QStringList(QStringLiteral("声音.mp3"));
                });
 
@@ -322,8 +324,7 @@ void TstMiddleDataClass::gateway_data()
     QTest::newRow("isRoomLinkMic_request")
             << Call([g] { g->isRoomLinkMic_request(kRoom); }) << "PLATFORM_SERVICE"
             << "/miclink/isRoomLinkMic.jsonp" << QStringList {"roomId=" + kRoom}
-            << Library::Hollisfer << 10000 << ""
-            << Check([p](const QString &r) {
+            << Library::Hollisfer << 10000 << "" << Check([p](const QString &r) {
                    return p->parseAnchorOnline(r) && objectOf(r).value("code").toInt() == 0;
                });
     QTest::newRow("check_room_id_exist")
@@ -344,9 +345,9 @@ void TstMiddleDataClass::gateway_data()
                });
     QTest::newRow("getAnchorImgByRoomId")
             << Call([g] { g->getAnchorImgByRoomId(QStringLiteral("100101,100102")); })
-            << "PLATFORM_SERVICE" << "/VServices/RoomService.RoomService.roomInfo/"
-            << QStringList {"100101", "100102"} << Library::None << 0
-            << "api\tgetAnchorImgByRoomId"
+            << "PLATFORM_SERVICE"
+            << "/VServices/RoomService.RoomService.roomInfo/" << QStringList {"100101", "100102"}
+            << Library::None << 0 << "api\tgetAnchorImgByRoomId"
             << Check([batch = std::make_shared<QStringList>()](const QString &) {
                    *batch += Hollisfer::getInstance()->GetRodIvodUserImgAndExperience();
                    return batch->size() == 3 && batch->last() == "1234098765678090967";
@@ -383,8 +384,8 @@ void TstMiddleDataClass::gateway_data()
                    return p->isRoomMember(r, kRoom) && !p->isRoomMember(r, kGuestRoom);
                });
     QTest::newRow("chat_getRoomInfo")
-            << Call([g] { g->chat_getRoomInfo(kRoom, QStringLiteral("s3cret-pw")); })
-            << "MAKER_API" << robot + "chat/selectChatRoom"
+            << Call([g] { g->chat_getRoomInfo(kRoom, QStringLiteral("s3cret-pw")); }) << "MAKER_API"
+            << robot + "chat/selectChatRoom"
             << (bySession + QStringList {"roomid=" + kRoom, "room_password=s3cret-pw"})
             << Library::Brennick << 105 << "api\tchat_getRoomInfo(" + kRoom + ")"
             << Check([p](const QString &r) {
@@ -404,8 +405,7 @@ void TstMiddleDataClass::gateway_data()
     QTest::newRow("kickRoomMember")
             << Call([g] { g->kickRoomMember(kGuestRoom); }) << "MAKER_API"
             << robot + "chat/kickUser" << (bySession + QStringList {"kick_roomid=" + kGuestRoom})
-            << Library::Brennick << 106 << "api\tkickRoomMember"
-            << Check([p](const QString &r) {
+            << Library::Brennick << 106 << "api\tkickRoomMember" << Check([p](const QString &r) {
                    return p->parseMsg(r) == QStringLiteral("该用户不在房间内");
                });
     QTest::newRow("chat_deleteRoom")
