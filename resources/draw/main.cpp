@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         }
         const QString file = root + d.path;
         QDir().mkpath(QFileInfo(file).absolutePath());
-        if (!img.save(file, "PNG")) {
+        if (!img.save(file)) { // format by suffix: png, ico
             out << "cannot write " << file << "\n";
             return 1;
         }
