@@ -1,23 +1,41 @@
-// Start-up of the assistant. The account windows join here as they land; for
-// now the program opens its logs and shows its frame.
+// Start-up: one copy of the program at a time, its log, JavaScript for the
+// embedded pages, and the version window, which leads on to the login.
 #include "brennick.h"
+#include "qappversionwidget.h"
+#include "singleinstance.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QWebEngineSettings>
+
+namespace {
+constexpr int kInfoLog = 1;
+
+void setJavaScriptEnabled(bool enabled)
+{
+    QWebEngineSettings::globalSettings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                                                       enabled);
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessiva"));
 
-    Brennick::getInstance()->writeLogData(QStringLiteral("main run"), 1);
+    // A second copy leaves at once, without a word.
+    if (tessiva::anotherInstanceRuns())
+        return 0;
 
-    QLabel frame(QStringLiteral("Tessiva"));
-    frame.setAlignment(Qt::AlignCenter);
-    frame.resize(480, 320);
-    frame.show();
-
-    const int rc = app.exec();
-    Brennick::getInstance()->writeLogData(QStringLiteral("main end\r\n"), 1);
-    return rc;
+    Brennick *brennick = Brennick::getInstance();
+    brennick->writeLogData(QStringLiteral("main run"), kInfoLog);
+    setJavaScriptEnabled(true);
+    {
+        QAppVersionWidget versionWidget;
+        versionWidget.show();
+        app.exec();
+        setJavaScriptEnabled(false);
+        brennick->writeLogData(QStringLiteral("main end\r\n"), kInfoLog);
+    }
+    return 0;
 }

@@ -1,0 +1,135 @@
+// Pictures of the sign-in window: its background with the drawn input boxes,
+// the sign-in button and the check box of "remember me".
+#include "draw.h"
+
+#include <QPainterPath>
+#include <QRadialGradient>
+
+using namespace draw;
+
+namespace {
+
+// Where the form's fields lie on the background (see forms/qloginwidget.ui).
+const QRectF kAccountBox(198, 206, 303, 40);
+const QRectF kPasswordBox(198, 260, 303, 40);
+constexpr qreal kFieldLabelRight = 254;
+
+void inputBox(QPainter &p, const QRectF &box)
+{
+    p.setPen(QPen(color::line, 1));
+    p.setBrush(color::panel);
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    p.setPen(QPen(color::line, 1));
+    p.drawLine(QPointF(kFieldLabelRight + 0.5, box.top() + 11),
+               QPointF(kFieldLabelRight + 0.5, box.bottom() - 11));
+}
+
+// Broadcast waves behind the logo of the header.
+void waves(QPainter &p, const QPointF &c)
+{
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 4; ++i) {
+        const qreal rad = 58 + i * 26;
+        QColor ink = i % 2 ? color::amber : color::coral;
+        ink.setAlpha(70 - i * 14);
+        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+        const QRectF arc(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
+        p.drawArc(arc, 20 * 16, 140 * 16);
+        p.drawArc(arc, 200 * 16, 140 * 16);
+    }
+}
+
+void logoTile(QPainter &p, const QRectF &r)
+{
+    const qreal s = r.width();
+    accentGradientFill(p, r, s * 0.24);
+    QPainterPath play;
+    play.moveTo(r.left() + s * 0.32, r.top() + s * 0.28);
+    play.lineTo(r.left() + s * 0.32, r.top() + s * 0.72);
+    play.lineTo(r.left() + s * 0.66, r.top() + s * 0.50);
+    play.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(play);
+}
+
+void background(QPainter &p, const QRectF &r)
+{
+    QLinearGradient base(r.topLeft(), r.bottomLeft());
+    base.setColorAt(0, color::night);
+    base.setColorAt(1, QColor(0x14, 0x17, 0x23));
+    p.fillRect(r, base);
+
+    // The header: a warm glow with waves around the logo and the name.
+    const QPointF glowCentre(r.center().x(), 98);
+    QRadialGradient glow(glowCentre, 230);
+    QColor warm = color::coral;
+    warm.setAlpha(60);
+    glow.setColorAt(0, warm);
+    glow.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(0, 30, r.width(), r.height() - 30), glow);
+    waves(p, glowCentre);
+    logoTile(p, QRectF(glowCentre.x() - 28, 52, 56, 56));
+    text(p, QRectF(0, 116, r.width(), 34), QStringLiteral("Korvane直播助手"), color::text, 24,
+         true);
+    text(p, QRectF(0, 152, r.width(), 22), QStringLiteral("主播个人版 · 让每一场直播更轻松"),
+         color::muted, 13);
+
+    // The title band.
+    p.fillRect(QRectF(0, 0, r.width(), 30), QColor(0x26, 0x2b, 0x3f, 230));
+    p.fillRect(QRectF(0, 29, r.width(), 1), color::line);
+    logoTile(p, QRectF(16, 5, 20, 20));
+
+    inputBox(p, kAccountBox);
+    inputBox(p, kPasswordBox);
+
+    // The frame and a thin accent line at the foot.
+    p.setPen(QPen(color::line, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    QLinearGradient foot(r.bottomLeft(), r.bottomRight());
+    foot.setColorAt(0, color::coral);
+    foot.setColorAt(1, color::amber);
+    p.fillRect(QRectF(1, r.bottom() - 3, r.width() - 2, 2), foot);
+}
+
+void loginButton(QPainter &p, const QRectF &r, bool hover)
+{
+    accentGradientFill(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 4, hover ? 12 : 0);
+    if (hover) {
+        p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void checkBox(QPainter &p, const QRectF &r, bool checked)
+{
+    const QRectF box = r.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (checked) {
+        accentGradientFill(p, box, 3);
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(r.left() + 3.2, r.top() + 7.2);
+        tick.lineTo(r.left() + 6, r.top() + 10);
+        tick.lineTo(r.left() + 10.8, r.top() + 4.2);
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(color::muted, 1));
+        p.setBrush(color::panel);
+        p.drawRoundedRect(box, 3, 3);
+    }
+}
+
+} // namespace
+
+TESSIVA_DRAWING("bkg/login_bkg.png", 700, 500, background);
+TESSIVA_DRAWING("login/login_n.png", 303, 40,
+                [](QPainter &p, const QRectF &r) { loginButton(p, r, false); });
+TESSIVA_DRAWING("login/login_h.png", 303, 40,
+                [](QPainter &p, const QRectF &r) { loginButton(p, r, true); });
+TESSIVA_DRAWING("login/check_n.png", 14, 14,
+                [](QPainter &p, const QRectF &r) { checkBox(p, r, false); });
+TESSIVA_DRAWING("login/check_s.png", 14, 14,
+                [](QPainter &p, const QRectF &r) { checkBox(p, r, true); });

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "textcodec.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace startupkit {
+
+// Runs the application's event loop, as main does, with the action as its
+// first event, and returns the loop's result once something quits it. A
+// guard ends the loop with 1 if nothing does, so a test never hangs.
+inline int runUntilQuit(const std::function<void()> &action, int guardMs = 20000)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(guardMs);
+    QTimer::singleShot(0, action);
+    return QCoreApplication::exec();
+}
+
+// Calls step until done() holds or timeoutMs passed, letting the event loop
+// run in between (replies arrive on loopback).
+inline bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done,
+                      int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QTest::qWait(5);
+        step();
+    }
+    return done();
+}
+
+// The texts of the info-log lines in the GBK bytes, without time and source.
+inline QStringList logTexts(const QByteArray &bytes)
+{
+    QStringList texts;
+    const QString all = tessiva::fromLocal8Bit(bytes);
+    for (const QString &line : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        texts << line.section(QLatin1Char('\t'), 3);
+    return texts;
+}
+
+} // namespace startupkit
