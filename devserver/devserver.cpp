@@ -1,6 +1,7 @@
 #include "devserver.h"
 
 #include "chatroomservice.h"
+#include "heartbeatservice.h"
 #include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
@@ -40,6 +41,7 @@ DevServer::DevServer(QObject *parent)
     // Services install their routes here, each on the servers it answers for.
     m_maker = new MakerService(this);
     m_chatRooms = new ChatRoomService(this, m_maker);
+    m_heartbeat = new HeartbeatService(this);
     m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);

@@ -9,6 +9,7 @@
 namespace devserver {
 
 class ChatRoomService;
+class HeartbeatService;
 class MakerService;
 class PkSocketServer;
 class RoomSocketServer;
@@ -49,6 +50,8 @@ public:
     // The services, for tests to look at and steer.
     MakerService *maker() const { return m_maker; }
     ChatRoomService *chatRooms() const { return m_chatRooms; }
+    // The session heartbeat on HEARTBEAT.
+    HeartbeatService *heartbeat() const { return m_heartbeat; }
     // The picture host (no setting: its addresses come in the platform's
     // replies); on kPicturePort in Fixed mode.
     HttpServer *pictures() const { return m_pictures; }
@@ -68,6 +71,7 @@ private:
     QMap<QString, HttpServer *> m_http;
     MakerService *m_maker = nullptr;
     ChatRoomService *m_chatRooms = nullptr;
+    HeartbeatService *m_heartbeat = nullptr;
     HttpServer *m_pictures;
     PlatformStandIn *m_platform;
     PkSocketServer *m_pkSockets;

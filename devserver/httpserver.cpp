@@ -216,6 +216,8 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         request.query = QUrlQuery(url);
 
         m_requests.append(request);
+        while (m_requests.size() > kMaxRecordedRequests)
+            m_requests.removeFirst();
         emit requestReceived(request);
 
         const HttpResponse response = dispatch(request);

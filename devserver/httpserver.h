@@ -54,11 +54,14 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
 
 // A small HTTP/1.1 server on loopback for the stand-in services. Requests are
 // matched by method ("*" for any) and exact path, then by the longest path
-// prefix; every request is recorded, answered or not.
+// prefix; every request is recorded, answered or not, and the most recent
+// kMaxRecordedRequests are kept (so a server runs all evening).
 class HttpServer : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxRecordedRequests = 2000;
+
     explicit HttpServer(const QString &name, QObject *parent = nullptr);
     ~HttpServer() override;
 

@@ -2,9 +2,11 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "heartbeatservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
 #include "roomsocketserver.h"
+#include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,9 +29,25 @@ int main(int argc, char *argv[])
             QStringLiteral("socket-host"),
             QStringLiteral("Socket address that the socket scheduler hands out for every room."),
             QStringLiteral("host:port"));
+    const QCommandLineOption signedInElsewhere(
+            QStringLiteral("signed-in-elsewhere"),
+            QStringLiteral(
+                    "Tell the running devserver's heartbeat service (TESSIVA_HEARTBEAT) that "
+                    "this account signed in elsewhere, then exit. Exit status 0 when a "
+                    "signed-in session was told, 1 otherwise."),
+            QStringLiteral("mobile"));
     parser.addOption(announcement);
     parser.addOption(socketHost);
+    parser.addOption(signedInElsewhere);
     parser.process(app);
+
+    if (parser.isSet(signedInElsewhere)) {
+        QString message;
+        const int told = devserver::HeartbeatService::requestSignInElsewhere(
+                tessiva::Settings::heartbeat(), parser.value(signedInElsewhere), &message);
+        QTextStream(told > 0 ? stdout : stderr) << "tessiva-devserver: " << message << '\n';
+        return told > 0 ? 0 : 1;
+    }
 
     devserver::DevServer server;
     QString error;

@@ -1,5 +1,25 @@
 #include "ordwyn.h"
 
+#include <QString>
+
+namespace ordwyn {
+
+namespace {
+
+// The environment switch that forces "offline" in a running program.
+constexpr char kForceOfflineVariable[] = "TESSIVA_FORCE_OFFLINE";
+
+bool forcedByEnvironment()
+{
+    const QString value = qEnvironmentVariable(kForceOfflineVariable).trimmed().toLower();
+    return value == QLatin1String("1") || value == QLatin1String("true")
+            || value == QLatin1String("yes") || value == QLatin1String("on");
+}
+
+} // namespace
+
+} // namespace ordwyn
+
 Ordwyn::Ordwyn() = default;
 
 Ordwyn *Ordwyn::getInstance()
@@ -10,7 +30,7 @@ Ordwyn *Ordwyn::getInstance()
 
 bool Ordwyn::QSystemIsOnLine()
 {
-    return !m_forcedOffline;
+    return !m_forcedOffline && !ordwyn::forcedByEnvironment();
 }
 
 void Ordwyn::setForcedOffline(bool offline)
