@@ -1,7 +1,9 @@
 #include "demodata.h"
 #include "devserver.h"
+#include "heartbeatservice.h"
 #include "guikit.h"
 #include "makerservice.h"
+#include "lorquin.h"
 #include "ordwyn.h"
 #include "process.h"
 #include "qcustomlineedit.h"
@@ -39,12 +41,13 @@ class TestLoginWidget : public QLoginWidget
 public:
     QString heartbeat;
     int heartbeatAsked = 0;
+    bool realHeartbeat = false; // ask the heartbeat library itself
 
 protected:
     QString heartbeatText() override
     {
         ++heartbeatAsked;
-        return heartbeat;
+        return realHeartbeat ? QLoginWidget::heartbeatText() : heartbeat;
     }
 };
 
@@ -136,6 +139,8 @@ void TstLoginWidget::cleanup()
     QFile::remove(QtIniSetClass().filePath());
     for (const QString &name : QLoginWidget::companionExecutables())
         tessiva::process::stopByName(name);
+    // A registration still on its way must not reach the next test.
+    Lorquin::getInstance()->reset();
 }
 
 std::unique_ptr<TestLoginWidget> TstLoginWidget::newWidget()
@@ -299,6 +304,8 @@ void TstLoginWidget::loginSucceeds()
     QVERIFY2(lines.contains(heartbeatLine), qPrintable(lines.join('\n')));
     QVERIFY(info.token.size() > 4);
     QVERIFY(!lines.join('\n').contains(info.token));
+    // The account is registered with the heartbeat service.
+    QTRY_VERIFY(m_server.heartbeat()->liveSessions(kMobile) > 0);
 
     if (rememberBox)
         testkit::saveScreenshot(w->mainWindow(), QStringLiteral("main_placeholder"));
@@ -436,12 +443,14 @@ void TstLoginWidget::exitStopsTheCompanions_data()
     QTest::newRow("close button") << "close";
     QTest::newRow("main window closed") << "main window";
     QTest::newRow("signed in elsewhere") << "notice";
+    QTest::newRow("signed in elsewhere, told by the heartbeat service") << "service";
 }
 
 void TstLoginWidget::exitStopsTheCompanions()
 {
     QFETCH(QString, how);
     auto w = newWidget();
+    QSignalSpy registered(m_server.heartbeat(), &devserver::HeartbeatService::sessionRegistered);
     if (how != QLatin1String("close"))
         QVERIFY(signIn(*w));
     const QList<qint64> companions = startCompanions();
@@ -465,9 +474,16 @@ void TstLoginWidget::exitStopsTheCompanions()
             QTest::mouseClick(button(*w, "pushButton_close"), Qt::LeftButton);
         } else if (how == QLatin1String("main window")) {
             w->mainWindow()->close();
-        } else {
+        } else if (how == QLatin1String("notice")) {
             w->heartbeat = QLoginWidget::logoutNotice();
             w->SlotTimerEvent();
+        } else {
+            // The account was registered with the heartbeat service at
+            // sign-in; the service now says it signed in elsewhere, and the
+            // session watch's own timer learns it.
+            w->realHeartbeat = true;
+            QTRY_VERIFY(!registered.isEmpty());
+            QVERIFY(m_server.heartbeat()->signInElsewhere(kMobile) > 0);
         }
     });
     QCOMPARE(result, 0);
@@ -476,14 +492,15 @@ void TstLoginWidget::exitStopsTheCompanions()
     for (const QString &name : QLoginWidget::companionExecutables())
         QVERIFY(tessiva::process::findByName(name).isEmpty());
 
-    if (how == QLatin1String("notice")) {
+    if (how == QLatin1String("notice") || how == QLatin1String("service")) {
         QCOMPARE(m_prompter->boxes.size(), 1);
         QCOMPARE(m_prompter->boxes.first().kind, QStringLiteral("warning"));
         QCOMPARE(m_prompter->boxes.first().title, QStringLiteral("异地登录提醒"));
         QCOMPARE(m_prompter->boxes.first().text,
                  QStringLiteral("您的账号在异地登录，您即将退出！"));
         QVERIFY(!watchRunningAtBox);
-        QCOMPARE(w->heartbeatAsked, 1);
+        if (how == QLatin1String("notice"))
+            QCOMPARE(w->heartbeatAsked, 1);
         QVERIFY(startupkit::logTexts(infoLog().mid(logSize))
                         .contains(QStringLiteral("收到退出系统心跳数据，退出系统！")));
     } else {
