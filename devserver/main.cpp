@@ -2,6 +2,7 @@
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
 #include "devserver.h"
+#include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
 #include "roomsocketserver.h"
@@ -59,5 +60,16 @@ int main(int argc, char *argv[])
     out << "demo room\t" << devserver::demo::kRoomId
         << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
     out.flush();
+
+    // The verification codes that a text message would carry.
+    QObject::connect(server.maker(), &devserver::MakerService::captchaSent,
+                     [](const QString &mobile, devserver::MakerService::CaptchaKind kind,
+                        const QString &code) {
+                         const bool registration
+                                 = kind == devserver::MakerService::CaptchaKind::Registration;
+                         QTextStream(stdout)
+                                 << "captcha\t" << mobile << '\t' << code << " ("
+                                 << (registration ? "registration" : "password reset") << ")\n";
+                     });
     return app.exec();
 }
