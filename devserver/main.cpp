@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "devserver.h"
 #include "heartbeatservice.h"
+#include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
 #include "roomsocketserver.h"
@@ -77,5 +78,16 @@ int main(int argc, char *argv[])
     out << "demo room\t" << devserver::demo::kRoomId
         << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
     out.flush();
+
+    // The verification codes that a text message would carry.
+    QObject::connect(server.maker(), &devserver::MakerService::captchaSent,
+                     [](const QString &mobile, devserver::MakerService::CaptchaKind kind,
+                        const QString &code) {
+                         const bool registration
+                                 = kind == devserver::MakerService::CaptchaKind::Registration;
+                         QTextStream(stdout)
+                                 << "captcha\t" << mobile << '\t' << code << " ("
+                                 << (registration ? "registration" : "password reset") << ")\n";
+                     });
     return app.exec();
 }

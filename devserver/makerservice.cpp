@@ -102,10 +102,12 @@ MakerService::MakerService(DevServer *server) : QObject(server)
                             {{QStringLiteral("on"), m_versions.join(QLatin1Char(','))}});
     });
     web->route("POST", robot("login/login"), [this](const HttpRequest &r) { return login(r); });
-    web->routePrefix("GET", robot("register/sendCaptcha/mobile/"),
-                     [this](const HttpRequest &r) { return sendCaptcha(r, true); });
-    web->routePrefix("GET", robot("register/modifyPasswordCaptcha/mobile/"),
-                     [this](const HttpRequest &r) { return sendCaptcha(r, false); });
+    web->routePrefix("GET", robot("register/sendCaptcha/mobile/"), [this](const HttpRequest &r) {
+        return sendCaptcha(r, CaptchaKind::Registration);
+    });
+    web->routePrefix(
+            "GET", robot("register/modifyPasswordCaptcha/mobile/"),
+            [this](const HttpRequest &r) { return sendCaptcha(r, CaptchaKind::PasswordReset); });
     web->route("POST", robot("register/register"),
                [this](const HttpRequest &r) { return registerAccount(r); });
     web->route("POST", robot("register/modifypassword"),
@@ -202,19 +204,40 @@ HttpResponse MakerService::login(const HttpRequest &request)
                         {{QStringLiteral("data"), data}});
 }
 
-HttpResponse MakerService::sendCaptcha(const HttpRequest &request, bool forRegistration)
+HttpResponse MakerService::sendCaptcha(const HttpRequest &request, CaptchaKind kind)
 {
     const QString mobile = maker::lastSegment(request);
     if (mobile.isEmpty())
         return maker::reply(QStringLiteral("0"), QStringLiteral("请输入手机号"));
     const bool exists = account(mobile) != nullptr;
-    if (forRegistration && exists)
+    if (kind == CaptchaKind::Registration && exists)
         return maker::reply(QStringLiteral("0"), QStringLiteral("该手机号已注册"));
-    if (!forRegistration && !exists)
+    if (kind == CaptchaKind::PasswordReset && !exists)
         return maker::reply(QStringLiteral("0"), QStringLiteral("该手机号未注册"));
-    const QString captcha = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
-    m_captchas.insert(mobile, captcha);
+    const QString code = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
+    m_captchaOrder.removeOne(mobile);
+    m_captchaOrder.append(mobile);
+    m_captchas.insert(mobile, {code, kind});
+    while (m_captchaOrder.size() > kMaxCaptchas)
+        m_captchas.remove(m_captchaOrder.takeFirst());
+    emit captchaSent(mobile, kind, code);
     return maker::reply(QStringLiteral("1"), QStringLiteral("验证码已发送"));
+}
+
+QString MakerService::lastCaptcha(const QString &mobile, CaptchaKind kind) const
+{
+    const auto it = m_captchas.find(mobile);
+    return it != m_captchas.end() && it->kind == kind ? it->code : QString();
+}
+
+bool MakerService::takeCaptcha(const QString &mobile, CaptchaKind kind, const QJsonObject &body)
+{
+    const QString code = lastCaptcha(mobile, kind);
+    if (code.isEmpty() || code != body.value(QStringLiteral("captcha")).toString())
+        return false;
+    m_captchas.remove(mobile);
+    m_captchaOrder.removeOne(mobile);
+    return true;
 }
 
 HttpResponse MakerService::registerAccount(const HttpRequest &request)
@@ -226,10 +249,8 @@ HttpResponse MakerService::registerAccount(const HttpRequest &request)
         return maker::reply(QStringLiteral("0"), QStringLiteral("该手机号已注册"));
     if (mobile.isEmpty() || password.isEmpty())
         return maker::reply(QStringLiteral("0"), QStringLiteral("账号或密码为空"));
-    if (m_captchas.value(mobile).isEmpty()
-        || m_captchas.value(mobile) != body.value(QStringLiteral("captcha")).toString())
+    if (!takeCaptcha(mobile, CaptchaKind::Registration, body))
         return maker::reply(QStringLiteral("0"), QStringLiteral("验证码错误"));
-    m_captchas.remove(mobile);
     addAccount(mobile, password);
     return maker::reply(QStringLiteral("1"), QStringLiteral("注册成功"));
 }
@@ -244,10 +265,8 @@ HttpResponse MakerService::modifyPassword(const HttpRequest &request)
         return maker::reply(QStringLiteral("0"), QStringLiteral("该手机号未注册"));
     if (password.isEmpty())
         return maker::reply(QStringLiteral("0"), QStringLiteral("密码为空"));
-    if (m_captchas.value(mobile).isEmpty()
-        || m_captchas.value(mobile) != body.value(QStringLiteral("captcha")).toString())
+    if (!takeCaptcha(mobile, CaptchaKind::PasswordReset, body))
         return maker::reply(QStringLiteral("0"), QStringLiteral("验证码错误"));
-    m_captchas.remove(mobile);
     a->password = password;
     return maker::reply(QStringLiteral("1"), QStringLiteral("密码修改成功"));
 }

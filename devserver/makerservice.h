@@ -50,6 +50,13 @@ public:
         QString protectedValue;
     };
 
+    // What a verification code was sent for; a code opens only its own
+    // operation.
+    enum class CaptchaKind { Registration, PasswordReset };
+    // The number of mobile numbers with a code outstanding is bounded: a
+    // further number drops the oldest code.
+    static constexpr int kMaxCaptchas = 1000;
+
     explicit MakerService(DevServer *server);
 
     // Accounts ---------------------------------------------------------------
@@ -62,8 +69,10 @@ public:
     HttpResponse
     forSignedIn(const HttpRequest &request,
                 const std::function<HttpResponse(Account &, const QJsonObject &)> &operation);
-    // The latest captcha sent to a mobile number, empty when none.
-    QString lastCaptcha(const QString &mobile) const { return m_captchas.value(mobile); }
+    // The latest captcha sent to a mobile number and not yet used, empty when
+    // none; the second form only when it was sent for that kind.
+    QString lastCaptcha(const QString &mobile) const { return m_captchas.value(mobile).code; }
+    QString lastCaptcha(const QString &mobile, CaptchaKind kind) const;
 
     // Released versions ("on" of the version reply, joined by ","); the
     // program's own version is listed from the start.
@@ -84,10 +93,19 @@ public:
     // null text when it cannot be undone.
     static QString unprotect(const QString &protectedText);
 
+signals:
+    // A verification code went out (what a text message would carry);
+    // tessiva-devserver prints it for the person at the keyboard.
+    void captchaSent(const QString &mobile, devserver::MakerService::CaptchaKind kind,
+                     const QString &code);
+
 private:
     void seed();
     HttpResponse login(const HttpRequest &request);
-    HttpResponse sendCaptcha(const HttpRequest &request, bool forRegistration);
+    HttpResponse sendCaptcha(const HttpRequest &request, CaptchaKind kind);
+    // True, and the code used up, when the body's "captcha" is the code last
+    // sent to the mobile number for this kind.
+    bool takeCaptcha(const QString &mobile, CaptchaKind kind, const QJsonObject &body);
     HttpResponse registerAccount(const HttpRequest &request);
     HttpResponse modifyPassword(const HttpRequest &request);
     HttpResponse bindRoom(const HttpRequest &request);
@@ -99,7 +117,13 @@ private:
     HttpResponse deleteObject(const HttpRequest &request);
 
     QMap<QString, Account> m_accounts;
-    QMap<QString, QString> m_captchas;
+    struct Captcha
+    {
+        QString code;
+        CaptchaKind kind = CaptchaKind::Registration;
+    };
+    QMap<QString, Captcha> m_captchas;
+    QStringList m_captchaOrder; // mobile numbers, oldest code first
     QStringList m_versions;
     QJsonArray m_giftShint;
     QJsonArray m_newGameHunt;
