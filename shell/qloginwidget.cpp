@@ -8,6 +8,8 @@
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "qprompter.h"
+#include "qfindpasswordwidget.h"
+#include "qregisterwidget.h"
 #include "qtessivaassistant.h"
 #include "qtinisetclass.h"
 #include "ui_qloginwidget.h"
@@ -95,6 +97,8 @@ QLoginWidget::QLoginWidget(QWidget *parent)
 QLoginWidget::~QLoginWidget()
 {
     delete m_pMainWindow;
+    delete m_pRegisterWidget;
+    delete m_pFindPasswordWidget;
 }
 
 bool QLoginWidget::isTimerActive() const
@@ -266,9 +270,25 @@ void QLoginWidget::on_pushButton_min_clicked()
 
 // The registration and password-reset dialogs are not part of the program
 // yet; until they are, these buttons leave the window as it is.
-void QLoginWidget::on_pushButton_register_clicked() { }
+// The account dialogs are made on first use and kept; the login window stays
+// as it is.
+void QLoginWidget::on_pushButton_register_clicked()
+{
+    if (!m_pRegisterWidget)
+        m_pRegisterWidget = new QRegisterWidget;
+    m_pRegisterWidget->show();
+    m_pRegisterWidget->raise();
+    m_pRegisterWidget->activateWindow();
+}
 
-void QLoginWidget::on_pushButton_find_pwd_clicked() { }
+void QLoginWidget::on_pushButton_find_pwd_clicked()
+{
+    if (!m_pFindPasswordWidget)
+        m_pFindPasswordWidget = new QFindPasswordWidget;
+    m_pFindPasswordWidget->show();
+    m_pFindPasswordWidget->raise();
+    m_pFindPasswordWidget->activateWindow();
+}
 
 // Window ----------------------------------------------------------------------------
 

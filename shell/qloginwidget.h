@@ -17,6 +17,8 @@ class QJsonAssist;
 class QMiddleDataClass;
 class QMouseEvent;
 class QPaintEvent;
+class QFindPasswordWidget;
+class QRegisterWidget;
 class QTessivaAssistant;
 class QTimer;
 
@@ -49,6 +51,8 @@ public:
     int state() const { return m_nState; }
     bool isTimerActive() const;
     QTessivaAssistant *mainWindow() const { return m_pMainWindow; }
+    QRegisterWidget *registerWidget() const { return m_pRegisterWidget; }
+    QFindPasswordWidget *findPasswordWidget() const { return m_pFindPasswordWidget; }
 
 public slots:
     void SlotTimerEvent();
@@ -91,4 +95,6 @@ private:
     QJsonAssist *m_pJsonAssist = nullptr;
     QMiddleDataClass *m_pMiddleData = nullptr;
     QTessivaAssistant *m_pMainWindow = nullptr;
+    QRegisterWidget *m_pRegisterWidget = nullptr;
+    QFindPasswordWidget *m_pFindPasswordWidget = nullptr;
 };

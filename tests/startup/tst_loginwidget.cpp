@@ -7,7 +7,9 @@
 #include "ordwyn.h"
 #include "process.h"
 #include "qcustomlineedit.h"
+#include "qfindpasswordwidget.h"
 #include "qloginwidget.h"
+#include "qregisterwidget.h"
 #include "qmiddledataclass.h"
 #include "qtessivaassistant.h"
 #include "qtinisetclass.h"
@@ -76,6 +78,7 @@ private slots:
     void networkErrorAfterARefusal();
     void sessionWatchIgnoresOtherTexts_data();
     void sessionWatchIgnoresOtherTexts();
+    void accountDialogsOpenOnceAndStay();
     void exitStopsTheCompanions_data();
     void exitStopsTheCompanions();
 
@@ -435,6 +438,26 @@ void TstLoginWidget::sessionWatchIgnoresOtherTexts()
     QCOMPARE(m_prompter->boxes.size(), 0);
     QCOMPARE(w->state(), int(QLoginWidget::SignedIn));
     QVERIFY(w->isTimerActive());
+}
+
+void TstLoginWidget::accountDialogsOpenOnceAndStay()
+{
+    auto w = newWidget();
+    QVERIFY(!w->registerWidget());
+    QVERIFY(!w->findPasswordWidget());
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(button(*w, "pushButton_register"), Qt::LeftButton);
+        QTest::mouseClick(button(*w, "pushButton_find_pwd"), Qt::LeftButton);
+        QVERIFY(w->registerWidget() && w->registerWidget()->isVisible());
+        QVERIFY(w->findPasswordWidget() && w->findPasswordWidget()->isVisible());
+        QVERIFY(w->isVisible());
+        w->registerWidget()->hide();
+    }
+    QPointer<QWidget> reg = w->registerWidget();
+    QPointer<QWidget> pwd = w->findPasswordWidget();
+    w.reset(); // the login window owns them
+    QVERIFY(reg.isNull());
+    QVERIFY(pwd.isNull());
 }
 
 void TstLoginWidget::exitStopsTheCompanions_data()
