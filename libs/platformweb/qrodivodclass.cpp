@@ -24,6 +24,7 @@ constexpr int kRoomManageSeconds = 300;
 } // namespace
 
 const char QRodIvodClass::kErrorResult[] = "_error_result_";
+const char QRodIvodClass::kEmptyReplyText[] = "The server sent an empty reply";
 
 QRodIvodClass *QRodIvodClass::instance()
 {
@@ -205,8 +206,13 @@ void QRodIvodClass::SlotFinished()
         text = reply->errorString();
     } else {
         text = tessiva::fromLocal8Bit(reply->readAll());
-        if (flag == RodIvodAnchorInfo)
+        if (text.isEmpty()) {
+            // The empty text means "pending" to the callers that poll the
+            // flag: a finished request reads as failed instead.
+            text = QString::fromLatin1(kEmptyReplyText);
+        } else if (flag == RodIvodAnchorInfo) {
             readAnchorIds(text);
+        }
     }
     m_results.insert(flag, text);
     if (m_currentFlag == flag)

@@ -211,6 +211,17 @@ void TstRodIvod::replyMarks()
     // Reset after a reply: empty again, not the error mark.
     client.setWebResultByFlagNull(3);
     QCOMPARE(client.GetWebResultByFlag(3), QString());
+
+    // A finished request never reads as pending: an empty body reads as a
+    // failure, in words that no reader takes for a reply.
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom,
+                           devserver::HttpResponse::text(QByteArray()));
+    client.setAnchorInfo(kRoom);
+    const QString empty = waitFor(client, 1005);
+    QCOMPARE(empty, QString::fromLatin1(QRodIvodClass::kEmptyReplyText));
+    QVERIFY(QJsonDocument::fromJson(empty.toUtf8()).isNull());
+    QCOMPARE(client.currentFlag(), -1);
 }
 
 void TstRodIvod::timeOutGivesTheNetworkErrorText()
