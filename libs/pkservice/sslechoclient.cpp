@@ -2,6 +2,7 @@
 
 #include "hollisfer.h"
 #include "logline.h"
+#include "messageview.h"
 #include "qtpkdatamanager.h"
 #include "textcodec.h"
 
@@ -111,9 +112,10 @@ void SslEchoClient::stopClient()
 
 QString SslEchoClient::addressHost(const QString &reply)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (doc.isNull() || error.error != QJsonParseError::NoError || !doc.isObject())
+    // A reply that repeats a key has no usable host, and never reaches
+    // QJsonDocument, which would lose memory on it.
+    const QJsonDocument doc = tessiva::jsonFromNetwork(reply.toUtf8());
+    if (doc.isNull() || !doc.isObject())
         return QString();
     const QJsonObject object = doc.object();
     if (!object.contains(QStringLiteral("code")))

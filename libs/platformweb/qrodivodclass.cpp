@@ -2,6 +2,8 @@
 
 #include "replyflags.h"
 
+#include "logline.h"
+#include "messageview.h"
 #include "settings.h"
 #include "textcodec.h"
 
@@ -221,9 +223,16 @@ void QRodIvodClass::SlotFinished()
 
 void QRodIvodClass::readAnchorIds(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull() || !doc.isObject())
+    // A reply that repeats a key never reaches QJsonDocument, which would
+    // lose memory on it.
+    bool refused = false;
+    const QJsonDocument doc = tessiva::jsonFromNetwork(text.toUtf8(), &refused);
+    if (refused) {
+        TESSIVA_WARN("QRodIvodClass::readAnchorIds",
+                     "anchor information reply repeats a key; its ids are not taken");
+        return;
+    }
+    if (doc.isNull() || !doc.isObject())
         return;
     const QJsonObject object = doc.object();
     if (!object.contains(QStringLiteral("data")))

@@ -132,6 +132,9 @@ void TstPkClient::addressHost_data()
                                    << "";
     QTest::newRow("array") << "[]"
                            << "";
+    QTest::newRow("a key repeated")
+            << "{\"code\":0,\"data\":{\"addrs\":[{\"host\":\"a:1\"}]},\"data\":{}}"
+            << "";
 }
 
 void TstPkClient::addressHost()

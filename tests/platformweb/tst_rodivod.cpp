@@ -364,6 +364,19 @@ void TstRodIvod::idsFromTheAnchorReply()
     client.setAnchorInfo("999999");
     waitFor(client, 1005);
     QCOMPARE(client.rodivodId(), QString::fromUtf8(devserver::demo::kAnchorPlatformId));
+
+    // So does a reply that repeats a key: it is filed, but no document reads
+    // it (one would lose memory on it), and the warn log says so.
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom,
+                           devserver::HttpResponse::text(
+                                   R"({"data":{"userId":"u","rodivodId":"r","roomId":"1"},)"
+                                   R"("data":{"userId":"v"}})"));
+    client.setAnchorInfo(kRoom);
+    QVERIFY(waitFor(client, 1005).startsWith(R"({"data")"));
+    QCOMPARE(client.rodivodId(), QString::fromUtf8(devserver::demo::kAnchorPlatformId));
+    QVERIFY(testkit::readFile(m_config->logDir() + "/warn.log")
+                    .contains("\tfunction (QRodIvodClass::readAnchorIds)\tline "));
 }
 
 void TstRodIvod::idsThatAreNotTextsReadEmpty()
