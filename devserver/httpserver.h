@@ -54,7 +54,8 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
 
 // A small HTTP/1.1 server on loopback for the stand-in services. Requests are
 // matched by method ("*" for any) and exact path, then by the longest path
-// prefix; every request is recorded, answered or not.
+// prefix; every request is recorded, answered or not (the latest kRecordLimit
+// are kept, records.h).
 class HttpServer : public QObject
 {
     Q_OBJECT
