@@ -1,4 +1,5 @@
 #include "chatroomservice.h"
+#include "records.h"
 
 #include "devserver.h"
 #include "makerservice.h"
@@ -75,7 +76,7 @@ HttpResponse ChatRoomService::appToken(const HttpRequest &request, const QString
     if (!it->members.contains(member))
         it->members.append(member);
     const QString token = QStringLiteral("audio-%1-%2").arg(name).arg(m_nextAudioToken++);
-    m_audioTokens[name].append(token);
+    keepRecent(m_audioTokens[name], token);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
                         {{QStringLiteral("data"), token}});
 }

@@ -1,4 +1,5 @@
 #include "httpserver.h"
+#include "records.h"
 
 #include <QJsonObject>
 #include <QTcpServer>
@@ -215,9 +216,7 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         request.path = url.path(QUrl::FullyDecoded);
         request.query = QUrlQuery(url);
 
-        m_requests.append(request);
-        while (m_requests.size() > kMaxRecordedRequests)
-            m_requests.removeFirst();
+        keepRecent(m_requests, request);
         emit requestReceived(request);
 
         const HttpResponse response = dispatch(request);

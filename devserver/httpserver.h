@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "records.h"
+
 #include <functional>
 
 class QTcpServer;
@@ -54,13 +56,13 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
 
 // A small HTTP/1.1 server on loopback for the stand-in services. Requests are
 // matched by method ("*" for any) and exact path, then by the longest path
-// prefix; every request is recorded, answered or not, and the most recent
-// kMaxRecordedRequests are kept (so a server runs all evening).
+// prefix; every request is recorded, answered or not (the latest kRecordLimit
+// are kept, records.h).
 class HttpServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMaxRecordedRequests = 2000;
+    static constexpr int kMaxRecordedRequests = kRecordLimit;
 
     explicit HttpServer(const QString &name, QObject *parent = nullptr);
     ~HttpServer() override;

@@ -1,4 +1,5 @@
 #include "makerservice.h"
+#include "records.h"
 
 #include "demodata.h"
 #include "devserver.h"
@@ -192,7 +193,7 @@ HttpResponse MakerService::login(const HttpRequest &request)
     if (!a || a->password != body.value(QStringLiteral("password")).toString())
         return maker::reply(QStringLiteral("0"), QStringLiteral("账号或密码错误"));
     const QString token = QStringLiteral("tok-%1-%2").arg(a->id).arg(m_nextToken++);
-    a->tokens.append(token);
+    keepRecent(a->tokens, token);
     const QJsonObject data {{QStringLiteral("id"), a->id},
                             {QStringLiteral("mobile"), a->mobile},
                             {QStringLiteral("password"), a->password},
@@ -328,7 +329,7 @@ HttpResponse MakerService::upload(const HttpRequest &request)
     u.value = unprotect(u.protectedValue);
     if (u.key.isNull() || u.value.isNull())
         return maker::reply(QStringLiteral("0"), QStringLiteral("数据无法解密"));
-    m_uploads.append(u);
+    keepRecent(m_uploads, u);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"));
 }
 
@@ -337,7 +338,7 @@ HttpResponse MakerService::deleteObject(const HttpRequest &request)
     const QString name = maker::lastSegment(request);
     if (name.isEmpty())
         return maker::reply(QStringLiteral("0"), QStringLiteral("文件名为空"));
-    m_deleted.append(name);
+    keepRecent(m_deleted, name);
     return maker::reply(QStringLiteral("1"), QStringLiteral("删除成功"));
 }
 

@@ -38,7 +38,7 @@ public:
         QString roomId; // bound platform room, empty when none
         QString cookie; // platform cookie stored with the account
         QString basicConfig; // the saved configuration, as sent (Base64)
-        QStringList tokens; // every token issued, newest last
+        QStringList tokens; // the tokens issued, newest last (the latest kRecordLimit)
         int popularityQuota = 0;
     };
 

@@ -1,4 +1,5 @@
 #include "pksocketserver.h"
+#include "records.h"
 
 #include "demodata.h"
 #include "devserver.h"
@@ -157,17 +158,17 @@ void PkSocketServer::handleText(QWebSocket *socket, const QString &text)
     if (it == m_roomOf.cend()) {
         const QString room = joinedRoomOf(text);
         if (room.isEmpty()) {
-            m_rejected << text;
+            keepRecent(m_rejected, text);
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                           QStringLiteral("join frame expected"));
             return;
         }
         m_roomOf.insert(socket, room);
-        m_joinFrames << text;
+        keepRecent(m_joinFrames, text);
         emit joined(room);
         return;
     }
-    m_received[it.value()] << text;
+    keepRecent(m_received[it.value()], text);
     if (text == QLatin1String("HEARTBEAT_REQUEST"))
         sendText(socket, QStringLiteral("HEARTBEAT_RESPONSE"));
     else if (text == QLatin1String("H"))

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "records.h"
 
 #include "demodata.h"
 #include "devserver.h"
@@ -417,7 +418,7 @@ HttpResponse PlatformStandIn::roomManage(const QString &action, const HttpReques
         r.seconds = args.at(3).toInt();
         r.nickname = args.at(4).toString();
     }
-    m_manage.append(r);
+    keepRecent(m_manage, r);
 
     if (!r.wellFormed)
         return reply(codeMsg(kBadArguments, QStringLiteral("参数错误")), request);
@@ -462,7 +463,7 @@ void PlatformStandIn::installScheduler(HttpServer *scheduler)
                                                .arg(++m_tokenSerial, 4, 10, QLatin1Char('0'))
                                                .arg(QRandomGenerator::global()->generate64(), 16,
                                                     16, QLatin1Char('0'));
-                         m_grants.append(grant);
+                         keepRecent(m_grants, grant);
 
                          const QJsonObject data {
                                  {QStringLiteral("addrs"),

@@ -1,4 +1,5 @@
 #include "roomsocketserver.h"
+#include "records.h"
 
 #include "demodata.h"
 
@@ -48,12 +49,12 @@ bool RoomSocketServer::isOpeningFrame(const QString &text) const
 void RoomSocketServer::handleText(QWebSocket *socket, const QString &text)
 {
     if (text == QLatin1String("HEARTBEAT_REQUEST")) {
-        m_keepAlives.append(text);
+        keepRecent(m_keepAlives, text);
         sendText(socket, QStringLiteral("HEARTBEAT_RESPONSE"));
         return;
     }
     if (text == QLatin1String("H")) {
-        m_keepAlives.append(text);
+        keepRecent(m_keepAlives, text);
         sendText(socket, QStringLiteral("H"));
         return;
     }
@@ -67,14 +68,14 @@ void RoomSocketServer::handleText(QWebSocket *socket, const QString &text)
         }
         const QString roomId = QString::number(frame.value(QStringLiteral("roomid")).toInt());
         m_roomOf.insert(socket, roomId);
-        m_logins.append(Login {text, frame, roomId, QDateTime::currentDateTime()});
+        keepRecent(m_logins, Login {text, frame, roomId, QDateTime::currentDateTime()});
         updateDemoTimer();
         emit loggedIn(roomId);
         return;
     }
 
     if (frame.value(QStringLiteral("cmd")).toInt() == kCmdChat) {
-        m_chat.append(ChatMessage {frame, m_roomOf.value(socket), QDateTime::currentDateTime(),
+        keepRecent(m_chat, ChatMessage {frame, m_roomOf.value(socket), QDateTime::currentDateTime(),
                                    elapsedMs()});
         emit chatReceived(frame);
     }

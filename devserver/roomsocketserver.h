@@ -16,7 +16,8 @@ namespace devserver {
 // non-empty "soctoken" and "token"); a connection whose first text is no such
 // login is closed. Keep-alive texts are answered ("HEARTBEAT_REQUEST" with
 // "HEARTBEAT_RESPONSE", "H" with "H"); chat messages (command 501) are
-// recorded with their arrival time. Room messages are pushed to the clients
+// recorded with their arrival time (every record keeps its latest kRecordLimit,
+// records.h). Room messages are pushed to the clients
 // logged in to a room.
 //
 // The demo room (demo::kRoomId) pushes a steady stream of room messages to

@@ -1,4 +1,5 @@
 #include "websocketstandin.h"
+#include "records.h"
 
 #include <QHostAddress>
 #include <QWebSocket>
@@ -134,7 +135,7 @@ void WebSocketStandIn::attach(QWebSocket *socket)
 
 void WebSocketStandIn::receive(QWebSocket *socket, const QString &text)
 {
-    m_received.append(Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
+    keepRecent(m_received, Frame {socket, text, QDateTime::currentDateTime(), elapsedMs()});
     handleText(socket, text);
     emit textReceived(socket, text);
 }

@@ -14,7 +14,7 @@ class QWebSocketServer;
 namespace devserver {
 
 // A websocket stand-in on loopback: accepts connections, records every text
-// frame with its arrival time, and gives tests the controls a remote socket
+// frame with its arrival time (the latest kRecordLimit, records.h), and gives tests the controls a remote socket
 // service needs (refuse the next connections, drop every connection).
 // Services derive from it and answer in the handle* hooks.
 //

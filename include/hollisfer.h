@@ -18,7 +18,8 @@ class QAssistHelperClass;
 // Reply texts (GetWebResultByFlag): "_error_result_" for a flag that was never
 // requested, "" while a request of the flag is pending (or after
 // setWebResultByFlagNull), the network layer's error text after a failure
-// (time-outs included), otherwise the reply body decoded as local 8-bit text.
+// (time-outs included) or a text saying so after an empty reply, otherwise the
+// reply body decoded as local 8-bit text.
 class HOLLISFER_EXPORT Hollisfer
 {
 public:

@@ -11,7 +11,13 @@
 // 100,000) and their median rates printed, so that a moment of load on the
 // machine does not decide the figure; peak memory is the largest of them.
 //
+// Then as many hostile texts as the largest count, distinct, each repeating a
+// key with an object or array value (on which Qt's JSON parser loses memory):
+// the growth of the resident memory through the intake, and, for scale, that
+// of a bare QJsonDocument::fromJson of a tenth as many.
+//
 //   build/bin/bench_intake [COUNT ...]     (default 10000 100000 1000000)
+#include "filelogger.h"
 #include "qcmddatamanager.h"
 #include "roommessages.h"
 
@@ -124,6 +130,83 @@ Result run(qint64 count)
     return result;
 }
 
+// Texts a hostile sender makes: each repeats a key with an object or array
+// value, in several forms, some of them outside the plain subset.
+QString hostileText(qint64 i)
+{
+    switch (i % 4) {
+    case 0:
+        return QStringLiteral(R"({"cmd":601,"pvalue":1e1,"n":%1,"content":{"x":1},)"
+                              R"("content":{"sendername":"s","num":1}})")
+                .arg(i);
+    case 1:
+        return QStringLiteral(R"({"cmd":501,"n":%1,"content":{"content":{"a":[1,2],"a":0}}})")
+                .arg(i);
+    case 2:
+        return QStringLiteral(R"({"cmd":201,"n":%1,"k":{"x":[1]},"\u006b":1})").arg(i);
+    default: // a tab in a string: no plain text
+        return QStringLiteral("{\"cmd\":333,\"t\":\"\t%1\",\"c\":{\"y\":1},\"c\":2}").arg(i);
+    }
+}
+
+struct HostileResult
+{
+    qint64 count;
+    double rate;
+    qint64 growthKb; // resident memory after the run, against before
+    qint64 peakGrowthKb;
+    qint64 windowFullKb; // resident memory once the repeat check's window was full
+    qint64 windowFullAt;
+    quint64 dropped;
+    qint64 bareCount;
+    qint64 bareGrowthKb;
+};
+
+HostileResult runHostile(qint64 count)
+{
+    HostileResult result {count, 0, 0, 0, 0, 0, 0, count / 10, 0};
+    const qint64 windowFullAt = brennick::QCmdDataManager::kSeenRetention;
+    resetPeak();
+    const qint64 baseKb = statusKb("VmRSS");
+    {
+        brennick::QCmdDataManager intake;
+        qint64 ns = 0;
+        QElapsedTimer clock;
+        QVector<QString> texts;
+        texts.reserve(kChunk);
+        for (qint64 fed = 0; fed < count;) {
+            const int n = int(qMin<qint64>(kChunk, count - fed));
+            texts.clear();
+            for (int i = 0; i < n; ++i)
+                texts.append(hostileText(fed + i));
+            clock.start();
+            for (const QString &text : qAsConst(texts)) {
+                intake.appendSocketData(text);
+                if (++fed % kMessagesPerTick == 0)
+                    intake.SlotJSonGiftTimerEvent();
+            }
+            ns += clock.nsecsElapsed();
+            if (fed == windowFullAt) {
+                result.windowFullAt = fed;
+                result.windowFullKb = statusKb("VmRSS") - baseKb;
+            }
+        }
+        intake.SlotJSonGiftTimerEvent();
+        result.rate = double(count) * 1e9 / double(ns);
+        result.dropped = intake.repeatingKeyCount();
+        result.growthKb = statusKb("VmRSS") - baseKb;
+        result.peakGrowthKb = statusKb("VmHWM") - baseKb;
+    }
+
+    const qint64 bareBaseKb = statusKb("VmRSS");
+    for (qint64 i = 0; i < result.bareCount; ++i) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(hostileText(i).toUtf8(), &error);
+    }
+    result.bareGrowthKb = statusKb("VmRSS") - bareBaseKb;
+    return result;
+}
+
 int repetitionsFor(qint64 count)
 {
     return count <= 10000 ? 7 : count <= 100000 ? 3 : 1;
@@ -198,5 +281,23 @@ int main(int argc, char *argv[])
                         .arg(counts.last())
                         .arg(counts.first())
                         .arg(lastRate / firstRate, 0, 'f', 2);
+    out.flush();
+
+    // The warn lines of the dropped texts (one a tick) are not what is
+    // measured here.
+    brennick::FileLogger::openFiles("/dev/null", "/dev/null", "/dev/null");
+    const HostileResult h = runHostile(*std::max_element(counts.cbegin(), counts.cend()));
+    out << QStringLiteral("hostile texts %1: intake %2 msg/s, %3 dropped, resident +%4 MB "
+                          "(peak +%5 MB; +%6 MB when the repeat check's window of %7 was full)\n")
+                    .arg(h.count)
+                    .arg(h.rate, 0, 'f', 0)
+                    .arg(h.dropped)
+                    .arg(double(h.growthKb) / 1024.0, 0, 'f', 1)
+                    .arg(double(h.peakGrowthKb) / 1024.0, 0, 'f', 1)
+                    .arg(double(h.windowFullKb) / 1024.0, 0, 'f', 1)
+                    .arg(h.windowFullAt);
+    out << QStringLiteral("bare fromJson of %1 of them: resident +%2 MB\n")
+                    .arg(h.bareCount)
+                    .arg(double(h.bareGrowthKb) / 1024.0, 0, 'f', 1);
     return 0;
 }

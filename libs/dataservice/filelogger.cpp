@@ -1,13 +1,11 @@
 #include "filelogger.h"
 
-#include "settings.h"
+#include "logline.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 
@@ -75,17 +73,8 @@ bool FileLogger::isOpen(int level)
 void FileLogger::writeLine(int level, const char *function, int sourceLine, const QByteArray &text)
 {
     std::ostream &out = streamFor(level);
-
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-
-    out << stamp << "\tfunction (" << (function ? function : "") << ")"
-        << "\tline " << sourceLine << "\t";
+    const QByteArray prefix = tessiva::logLinePrefix(function, sourceLine);
+    out.write(prefix.constData(), std::streamsize(prefix.size()));
     out.flush();
     out.write(text.constData(), std::streamsize(qstrnlen(text.constData(), uint(text.size()))));
     out << '\n';
@@ -94,7 +83,7 @@ void FileLogger::writeLine(int level, const char *function, int sourceLine, cons
 
 QString FileLogger::logFolder()
 {
-    return tessiva::Settings::configDir() + QStringLiteral("/log/");
+    return tessiva::logFolder();
 }
 
 QString FileLogger::prepareLogPath(const QString &name)

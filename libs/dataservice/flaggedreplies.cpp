@@ -38,6 +38,10 @@ QString FlaggedReplies::textOf(QNetworkReply *reply)
     const int zero = body.indexOf('\0');
     if (zero >= 0)
         body.truncate(zero);
+    // The empty text means "pending" to every caller that polls a flag: a
+    // finished request whose reply holds no text reads as failed instead.
+    if (body.isEmpty())
+        return QString::fromLatin1(kErrorResult);
     return QString::fromUtf8(body);
 }
 

@@ -11,7 +11,8 @@ class QUrl;
 
 namespace brennick {
 
-// Reply text after a network error, an HTTP error status or a time-out.
+// Reply text after a network error, an HTTP error status, a time-out or an
+// empty reply.
 extern const char kErrorResult[];
 
 // The reply texts of one request client, by request flag.
@@ -24,8 +25,8 @@ extern const char kErrorResult[];
 class FlaggedReplies
 {
 public:
-    // "" for a flag never used, while its request is pending, or when the
-    // reply body was empty.
+    // "" for a flag never used or while its request is pending; a finished
+    // request never leaves its flag empty.
     QString result(int flag) const { return m_results.value(flag); }
 
     // Marks the reply as the one awaited under the flag and empties the text.
@@ -35,8 +36,9 @@ public:
     // when nothing was filed.
     int file(QNetworkReply *reply);
 
-    // "_error_result_" for a failed reply, else the body decoded as UTF-8 up to
-    // the first zero byte.
+    // "_error_result_" for a failed reply or one without text (an empty body,
+    // or a zero byte first), else the body decoded as UTF-8 up to the first
+    // zero byte.
     static QString textOf(QNetworkReply *reply);
 
     // "<path>: error <n>, HTTP <status>" for the log; the query, which may

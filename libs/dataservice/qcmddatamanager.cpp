@@ -1,5 +1,6 @@
 #include "qcmddatamanager.h"
 
+#include "filelogger.h"
 #include "messageview.h"
 #include "roomprotocol.h"
 
@@ -26,6 +27,7 @@ constexpr int kSongActionId = 1805;
 const QString kJoin = fieldSeparator();
 const QString kNickMark = QStringLiteral("%nick");
 
+using tessiva::MessageView;
 using Fields = MessageView::Fields;
 using Value = MessageView::Value;
 
@@ -412,10 +414,18 @@ void QCmdDataManager::SlotJSonGiftTimerEvent()
         batch.swap(m_pending);
     }
 
+    const quint64 repeatingBefore = m_repeatingKeys;
     for (const Pending &item : qAsConst(batch)) {
         if (!remember(item.fingerprint))
             continue; // an exact repeat (or, once in 2^64, a fingerprint clash)
         dispatch(item.text);
+    }
+    // One line a tick at most, however many such texts a sender makes.
+    if (m_repeatingKeys > repeatingBefore) {
+        BRENNICK_LOG(LogWarn, "QCmdDataManager::SlotJSonGiftTimerEvent",
+                     QByteArrayLiteral("dropped ")
+                             + QByteArray::number(m_repeatingKeys - repeatingBefore)
+                             + QByteArrayLiteral(" room message(s) that repeat a key"));
     }
 }
 
@@ -423,13 +433,23 @@ void QCmdDataManager::dispatch(const QString &text)
 {
     // What QJsonDocument accepts as an object is a message. A text in the
     // plain subset certainly is one, and needs no document; the members are
-    // read from the text itself (messageview.h).
+    // read from the text itself (messageview.h). A text that repeats a key is
+    // dropped before any document sees it: the document would lose memory on
+    // it, or keep a value other than the last.
     const QByteArray utf8 = text.toUtf8();
-    if (!MessageView::isPlainObject(utf8)) {
+    switch (MessageView::classify(utf8)) {
+    case MessageView::Plain:
+        break;
+    case MessageView::RepeatsKey:
+        ++m_repeatingKeys;
+        return;
+    case MessageView::Unsure: {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
         if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
             return;
+        break;
+    }
     }
     const MessageView view(utf8);
     const Fields &message = view.message();

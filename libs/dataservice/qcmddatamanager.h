@@ -15,7 +15,9 @@ namespace brennick {
 // The intake of the live room's messages. The room socket client hands it
 // every text it receives; every 500 ms the new texts are parsed as JSON and
 // sorted by their "cmd" into eight lists, each behind its own mutex, which the
-// program drains with the take-and-clear getters. Other commands are dropped.
+// program drains with the take-and-clear getters. Other commands are dropped,
+// and so are texts that repeat a key (no room message does; Qt's JSON parser
+// loses memory on some of them, messageview.h).
 //
 // Exact repeats are dropped: a text equal to one that a tick took within the
 // retention window (a repeat within one batch included), whether or not it
@@ -54,6 +56,9 @@ public:
     quint64 receivedCount() const { return m_received; }
     // How many distinct texts the repeat check remembers now.
     int rememberedCount() const { return m_seen.size(); }
+    // How many texts were dropped for repeating a key (each tick that drops
+    // some writes one warn line).
+    quint64 repeatingKeyCount() const { return m_repeatingKeys; }
     // Changes the retention window (forgets everything remembered so far).
     void setSeenRetention(int count);
 
@@ -96,6 +101,7 @@ private:
 
     QTimer *m_parseTimer;
     quint64 m_received = 0;
+    quint64 m_repeatingKeys = 0;
 
     QMutex m_pendingMutex;
     QVector<Pending> m_pending;

@@ -46,8 +46,8 @@ public:
     void send_data_local_server(const QString &key, const QString &value);
     void del_oss_object_file(const QString &filePath);
 
-    // "" while pending or never asked, "_error_result_" after a failure,
-    // otherwise the reply body.
+    // "" while pending or never asked, "_error_result_" after a failure or an
+    // empty reply, otherwise the reply body.
     QString getWebResult(const int &flag) const;
 
     // Address roots, read from the settings at every request.

@@ -257,35 +257,42 @@ void SslEchoClient::onDisconnected()
 {
     if (m_closing)
         return;
-    FileLogger::writeLine(
-            LogError, "SslEchoClient::onDisconnected", kLossLine,
-            tessiva::toLocal8Bit(QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
-    m_connected = false;
-    {
-        // Aborting may report the loss again; it is being handled here.
-        ScopedFlag handling(m_closing);
-        m_socket.abort();
-    }
-    stopTimers();
-    m_needReconnect = true;
+    handleLoss();
 }
 
 void SslEchoClient::onSocketError(QAbstractSocket::SocketError error)
 {
     if (m_closing)
         return;
-    {
-        ScopedFlag handling(m_closing);
-        m_socket.abort();
-        closeIfOpen();
-    }
-    m_connected = false;
-    stopTimers();
-    m_needReconnect = true;
+    // A server that drops the connection reports an error first; the loss
+    // is written and handled here, and the disconnection that follows finds
+    // it handled.
+    handleLoss();
     FileLogger::writeLine(LogError, "SslEchoClient::onSocketError", kSocketErrorLine,
                           tessiva::toLocal8Bit(QStringLiteral("服务器连接产生错误，%1, 错误码 %2")
                                                        .arg(m_roomId)
                                                        .arg(int(error))));
+}
+
+void SslEchoClient::handleLoss()
+{
+    // Only a connection that stood can be lost: a failed opening writes no
+    // loss line, and a loss reported twice writes it once.
+    const bool wasConnected = m_connected;
+    m_connected = false;
+    if (wasConnected) {
+        FileLogger::writeLine(
+                LogError, "SslEchoClient::onDisconnected", kLossLine,
+                tessiva::toLocal8Bit(QStringLiteral("%1 断开连接了，需要进行重连").arg(m_roomId)));
+    }
+    {
+        // Aborting reports the loss again; it is being handled here.
+        ScopedFlag handling(m_closing);
+        m_socket.abort();
+        closeIfOpen();
+    }
+    stopTimers();
+    m_needReconnect = true;
 }
 
 void SslEchoClient::SlotTimeoutEvent()

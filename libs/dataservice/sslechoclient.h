@@ -66,6 +66,9 @@ public slots:
 
 private:
     void onSocketError(QAbstractSocket::SocketError error);
+    // Stops the timers and raises the need-reconnect flag; writes the loss
+    // line when a connection was lost.
+    void handleLoss();
     void stopTimers();
     void closeIfOpen();
 

@@ -1,50 +1,47 @@
 #include "qtpkdatamanager.h"
 
+#include "logline.h"
+#include "messageview.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QMutexLocker>
 #include <QTimer>
-
-#include <cmath>
-#include <limits>
 
 namespace vantrell {
 
 namespace {
 
-// Whole JSON numbers only; anything else (missing, text, fraction, other
-// type) reads as 0. Beyond 2^53 a double no longer holds every whole number.
-qint64 readNumber(const QJsonObject &object, const QString &key)
+using tessiva::MessageView;
+using Fields = MessageView::Fields;
+using Value = MessageView::Value;
+
+// Reading rules: a number is a whole JSON number (anything else - missing,
+// text, fraction, other type - reads as 0), up to 2^53 either way, where a
+// double still holds every whole number; the record's int fields read a whole
+// number outside int as 0; a text is a JSON string, anything else the empty
+// text.
+qint64 readNumber(const Value &value)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return 0;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
-        return 0;
-    return qint64(d);
+    return MessageView::toWhole(value);
 }
 
-// The same for the record's int fields: a whole number outside int reads as 0.
-int readInt(const QJsonObject &object, const QString &key)
+int readInt(const Value &value)
 {
-    const qint64 n = readNumber(object, key);
-    return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max() ? 0 : int(n);
+    return MessageView::toInt(value);
 }
 
-QString readText(const QJsonObject &object, const QString &key)
+QString readText(const Value &value)
 {
-    const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : QString();
+    return MessageView::toText(value);
 }
 
 // "giftid" as a number; an id sent as a JSON string is taken as its text.
-QString readGiftId(const QJsonObject &object)
+QString readGiftId(const Fields &object)
 {
-    const QString number = QString::number(readNumber(object, QStringLiteral("giftid")));
-    return number == QLatin1String("0") ? readText(object, QStringLiteral("giftid")) : number;
+    const Value id = object.value("giftid");
+    const QString number = QString::number(readNumber(id));
+    return number == QLatin1String("0") ? readText(id) : number;
 }
 
 struct GiftFields
@@ -59,25 +56,25 @@ struct GiftFields
     qint64 receiverId = 0;
 };
 
-GiftFields readGiftFields(const QJsonObject &object)
+GiftFields readGiftFields(const Fields &object)
 {
     GiftFields f;
-    f.giftName = readText(object, QStringLiteral("giftname"));
-    f.image = readText(object, QStringLiteral("image"));
-    f.receiverName = readText(object, QStringLiteral("receivername"));
-    f.senderName = readText(object, QStringLiteral("sendername"));
-    f.num = readInt(object, QStringLiteral("num"));
-    f.receiverKgId = readNumber(object, QStringLiteral("receiverkgid"));
-    f.receiverId = readNumber(object, QStringLiteral("receiverid"));
+    f.giftName = readText(object.value("giftname"));
+    f.image = readText(object.value("image"));
+    f.receiverName = readText(object.value("receivername"));
+    f.senderName = readText(object.value("sendername"));
+    f.num = readInt(object.value("num"));
+    f.receiverKgId = readNumber(object.value("receiverkgid"));
+    f.receiverId = readNumber(object.value("receiverid"));
     f.giftId = readGiftId(object);
     return f;
 }
 
 // "pvalue", and when that is 0 "price".
-int readValue(const QJsonObject &object)
+int readValue(const Fields &object)
 {
-    const int pvalue = readInt(object, QStringLiteral("pvalue"));
-    return pvalue != 0 ? pvalue : readInt(object, QStringLiteral("price"));
+    const int pvalue = readInt(object.value("pvalue"));
+    return pvalue != 0 ? pvalue : readInt(object.value("price"));
 }
 
 constexpr int kGiftCommand = 601;
@@ -113,38 +110,52 @@ QList<QString> QtPkDataManager::pendingMessages()
     return m_rawMessages;
 }
 
-bool QtPkDataManager::parseGift(const QString &text, kv_rodivod::KV_PK_GiftModel *record)
+QtPkDataManager::Parse QtPkDataManager::parseGift(const QString &text,
+                                                  kv_rodivod::KV_PK_GiftModel *record)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (doc.isNull() || error.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
-    const QJsonObject message = doc.object();
-    if (readNumber(message, QStringLiteral("cmd")) != kGiftCommand)
-        return false;
+    // What QJsonDocument accepts as an object is a message; the members are
+    // read from the text itself (messageview.h). A text that repeats a key
+    // never reaches a document: it would lose memory on it.
+    const QByteArray utf8 = text.toUtf8();
+    switch (MessageView::classify(utf8)) {
+    case MessageView::Plain:
+        break;
+    case MessageView::RepeatsKey:
+        return RepeatsKey;
+    case MessageView::Unsure: {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+        if (doc.isNull() || error.error != QJsonParseError::NoError || !doc.isObject())
+            return NoGift;
+        break;
+    }
+    }
+    const MessageView view(utf8);
+    const Fields &message = view.message();
+    if (readNumber(message.value("cmd")) != kGiftCommand)
+        return NoGift;
 
-    QString key = readText(message, QStringLiteral("msgId"))
-            + readText(message, QStringLiteral("offset"));
+    QString key = readText(message.value("msgId")) + readText(message.value("offset"));
     // Without an id every gift would share the empty key and only the first
     // of each 30 s would count: the whole text tells such gifts apart.
     if (key.isEmpty())
         key = text;
 
     int value = readValue(message);
-    qint64 time = readNumber(message, QStringLiteral("time"));
+    qint64 time = readNumber(message.value("time"));
 
-    const QJsonObject content = message.value(QStringLiteral("content")).toObject();
-    const qint64 roomId = readNumber(content, QStringLiteral("roomid"));
+    const Fields &content = MessageView::objectOf(message.value("content"));
+    const qint64 roomId = readNumber(content.value("roomid"));
     GiftFields fields = readGiftFields(content);
 
     // Nested form: value and time in the content object, the gift itself in
     // the object inside it; the room id stays that of the content object.
     if (fields.senderName.isEmpty() && fields.image.isEmpty()) {
         value = readValue(content);
-        time = readNumber(content, QStringLiteral("time"));
-        const QJsonObject inner = content.value(QStringLiteral("content")).toObject();
+        time = readNumber(content.value("time"));
+        const Fields &inner = MessageView::objectOf(content.value("content"));
         if (value == 0)
-            value = readInt(inner, QStringLiteral("price"));
+            value = readInt(inner.value("price"));
         fields = readGiftFields(inner);
     }
 
@@ -164,7 +175,7 @@ bool QtPkDataManager::parseGift(const QString &text, kv_rodivod::KV_PK_GiftModel
     gift.receiverid = QString::number(fields.receiverId);
     gift.receiverkgid = QString::number(fields.receiverKgId);
     *record = gift;
-    return true;
+    return Gift;
 }
 
 void QtPkDataManager::SlotJSonGiftTimerEvent()
@@ -174,9 +185,13 @@ void QtPkDataManager::SlotJSonGiftTimerEvent()
         QMutexLocker lock(&m_rawMutex);
         texts.swap(m_rawMessages);
     }
+    int repeating = 0;
     for (const QString &text : qAsConst(texts)) {
         kv_rodivod::KV_PK_GiftModel gift;
-        if (!parseGift(text, &gift))
+        const Parse parse = parseGift(text, &gift);
+        if (parse == RepeatsKey)
+            ++repeating;
+        if (parse != Gift)
             continue;
         {
             QMutexLocker lock(&m_seenMutex);
@@ -186,6 +201,13 @@ void QtPkDataManager::SlotJSonGiftTimerEvent()
         }
         QMutexLocker lock(&m_giftMutex);
         m_giftList.append(gift);
+    }
+    // One line a tick at most, however many such texts a sender makes.
+    if (repeating > 0) {
+        m_repeatingKeys += quint64(repeating);
+        TESSIVA_WARN("QtPkDataManager::SlotJSonGiftTimerEvent",
+                     QByteArrayLiteral("dropped ") + QByteArray::number(repeating)
+                             + QByteArrayLiteral(" PK message(s) that repeat a key"));
     }
 }
 

@@ -31,9 +31,15 @@ public:
     // Texts handed in and not yet parsed, in arrival order.
     QList<QString> pendingMessages();
 
-    // The record a single text gives, without the seen-key check; false when
-    // the text is not a gift message. The key is filled in as well.
-    static bool parseGift(const QString &text, kv_rodivod::KV_PK_GiftModel *record);
+    enum Parse { Gift, NoGift, RepeatsKey };
+    // The record a single text gives, without the seen-key check (the key is
+    // filled in as well). A text that repeats a key in one of its objects is
+    // no gift (no PK message does; Qt's JSON parser loses memory on some,
+    // messageview.h).
+    static Parse parseGift(const QString &text, kv_rodivod::KV_PK_GiftModel *record);
+    // How many texts were dropped for repeating a key (each tick that drops
+    // some writes one warn line).
+    quint64 repeatingKeyCount() const { return m_repeatingKeys; }
 
 public slots:
     void SlotJSonGiftTimerEvent();
@@ -48,6 +54,7 @@ private:
     QSet<QString> m_seenKeys;
     QTimer *m_pParseTimer;
     QTimer *m_pClearTimer;
+    quint64 m_repeatingKeys = 0;
 };
 
 } // namespace vantrell

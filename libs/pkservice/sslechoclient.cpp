@@ -1,7 +1,10 @@
 #include "sslechoclient.h"
 
 #include "hollisfer.h"
+#include "logline.h"
+#include "messageview.h"
 #include "qtpkdatamanager.h"
+#include "textcodec.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -32,12 +35,14 @@ SslEchoClient::SslEchoClient(QtPkDataManager *dataManager, const PkSocketInterva
       m_pDataManager(dataManager),
       m_pPlatformWeb(Hollisfer::getInstance()),
       m_pAddressTimer(new QTimer(this)),
-      m_pAddressRetryTimer(new QTimer(this))
+      m_pAddressRetryTimer(new QTimer(this)),
+      m_addressRetryFirstMs(intervals.addressRetryMs),
+      m_addressRetryMaxMs(qMax(intervals.addressRetryMs, intervals.addressRetryMaxMs)),
+      m_nextAddressRetryMs(intervals.addressRetryMs)
 {
     m_pKeepAliveTimer->setInterval(intervals.keepAliveMs);
     m_pReconnectTimer->setInterval(intervals.reconnectMs);
     m_pAddressTimer->setInterval(intervals.addressPollMs);
-    m_pAddressRetryTimer->setInterval(intervals.addressRetryMs);
     m_pAddressRetryTimer->setSingleShot(true);
 
     connect(m_pKeepAliveTimer, &QTimer::timeout, this, &SslEchoClient::SlotTimeoutEvent);
@@ -76,6 +81,11 @@ bool SslEchoClient::isConnected() const
     return m_webSocket.isValid();
 }
 
+int SslEchoClient::addressRetryPendingMs() const
+{
+    return m_pAddressRetryTimer->isActive() ? m_pAddressRetryTimer->interval() : 0;
+}
+
 void SslEchoClient::startClient(const QString &roomId)
 {
     m_stopped = false;
@@ -85,6 +95,7 @@ void SslEchoClient::startClient(const QString &roomId)
 
 void SslEchoClient::askAddress()
 {
+    m_pAddressRetryTimer->stop();
     m_pAddressTimer->start();
     m_pPlatformWeb->GetSocketInfo(m_roomId);
 }
@@ -101,9 +112,10 @@ void SslEchoClient::stopClient()
 
 QString SslEchoClient::addressHost(const QString &reply)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (doc.isNull() || error.error != QJsonParseError::NoError || !doc.isObject())
+    // A reply that repeats a key has no usable host, and never reaches
+    // QJsonDocument, which would lose memory on it.
+    const QJsonDocument doc = tessiva::jsonFromNetwork(reply.toUtf8());
+    if (doc.isNull() || !doc.isObject())
         return QString();
     const QJsonObject object = doc.object();
     if (!object.contains(QStringLiteral("code")))
@@ -204,11 +216,26 @@ void SslEchoClient::SlotSocketTimerEvent()
     const QString host = addressHost(reply);
     if (host.isEmpty()) {
         // No usable address (an error text, a code other than 0, another
-        // request's reply): ask again rather than stay without a socket.
-        if (!m_stopped)
-            m_pAddressRetryTimer->start();
+        // request's reply): ask again rather than stay without a socket, less
+        // often each time.
+        if (!m_saidNoAddress) {
+            m_saidNoAddress = true;
+            TESSIVA_WARN("SslEchoClient::SlotSocketTimerEvent",
+                         tessiva::toLocal8Bit(
+                                 QStringLiteral("PK room %1 has no socket address; asking again "
+                                                "after %2 ms, then less often (at most every "
+                                                "%3 ms)")
+                                         .arg(m_roomId)
+                                         .arg(m_nextAddressRetryMs)
+                                         .arg(m_addressRetryMaxMs)));
+        }
+        if (!m_stopped) {
+            m_pAddressRetryTimer->start(m_nextAddressRetryMs);
+            m_nextAddressRetryMs = qMin(m_addressRetryMaxMs, m_nextAddressRetryMs * 2);
+        }
         return;
     }
+    m_nextAddressRetryMs = m_addressRetryFirstMs;
     m_url = QStringLiteral("ws://") + host;
     m_webSocket.open(QUrl(m_url, QUrl::TolerantMode));
 }

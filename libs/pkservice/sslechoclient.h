@@ -19,12 +19,17 @@ struct PkSocketIntervals
     static constexpr int kAddressPollMs = 100; // look for the address reply
     static constexpr int kKeepAliveMs = 15000; // "HEARTBEAT_REQUEST" and "H"
     static constexpr int kReconnectMs = 3000; // reopen after a loss or a failed open
-    static constexpr int kAddressRetryMs = 3000; // ask again after a reply without host
+    // After a reply without a usable host the room asks again, first after
+    // kAddressRetryMs, then after twice the pause before, up to
+    // kAddressRetryMaxMs: every ask empties flag 1004, which others read too.
+    static constexpr int kAddressRetryMs = 3000;
+    static constexpr int kAddressRetryMaxMs = 60000;
 
     int addressPollMs = kAddressPollMs;
     int keepAliveMs = kKeepAliveMs;
     int reconnectMs = kReconnectMs;
     int addressRetryMs = kAddressRetryMs;
+    int addressRetryMaxMs = kAddressRetryMaxMs;
 };
 
 // The socket of one PK room: asks the platform web library for the socket
@@ -47,6 +52,8 @@ public:
     QString roomId() const { return m_roomId; }
     QString url() const { return m_url; }
     bool isConnected() const;
+    // The pause before the next ask for the address; 0 when none is due.
+    int addressRetryPendingMs() const;
 
     // The host of an address reply; empty for anything that is not one.
     static QString addressHost(const QString &reply);
@@ -79,6 +86,10 @@ private:
     Hollisfer *m_pPlatformWeb;
     QTimer *m_pAddressTimer;
     QTimer *m_pAddressRetryTimer;
+    int m_addressRetryFirstMs;
+    int m_addressRetryMaxMs;
+    int m_nextAddressRetryMs;
+    bool m_saidNoAddress = false;
     bool m_stopped = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "replyflags.h"
 
+#include "logline.h"
+#include "messageview.h"
 #include "settings.h"
 #include "textcodec.h"
 
@@ -24,6 +26,7 @@ constexpr int kRoomManageSeconds = 300;
 } // namespace
 
 const char QRodIvodClass::kErrorResult[] = "_error_result_";
+const char QRodIvodClass::kEmptyReplyText[] = "The server sent an empty reply";
 
 QRodIvodClass *QRodIvodClass::instance()
 {
@@ -205,8 +208,13 @@ void QRodIvodClass::SlotFinished()
         text = reply->errorString();
     } else {
         text = tessiva::fromLocal8Bit(reply->readAll());
-        if (flag == RodIvodAnchorInfo)
+        if (text.isEmpty()) {
+            // The empty text means "pending" to the callers that poll the
+            // flag: a finished request reads as failed instead.
+            text = QString::fromLatin1(kEmptyReplyText);
+        } else if (flag == RodIvodAnchorInfo) {
             readAnchorIds(text);
+        }
     }
     m_results.insert(flag, text);
     if (m_currentFlag == flag)
@@ -215,9 +223,16 @@ void QRodIvodClass::SlotFinished()
 
 void QRodIvodClass::readAnchorIds(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull() || !doc.isObject())
+    // A reply that repeats a key never reaches QJsonDocument, which would
+    // lose memory on it.
+    bool refused = false;
+    const QJsonDocument doc = tessiva::jsonFromNetwork(text.toUtf8(), &refused);
+    if (refused) {
+        TESSIVA_WARN("QRodIvodClass::readAnchorIds",
+                     "anchor information reply repeats a key; its ids are not taken");
+        return;
+    }
+    if (doc.isNull() || !doc.isObject())
         return;
     const QJsonObject object = doc.object();
     if (!object.contains(QStringLiteral("data")))

@@ -68,6 +68,9 @@ public:
 
     // The error-mark text of a flag that was never requested.
     static const char kErrorResult[];
+    // The text filed, like a network error's text, for a reply without a
+    // body: no finished request reads as pending.
+    static const char kEmptyReplyText[];
 
 public slots:
     void SlotFinished();

@@ -246,6 +246,11 @@ void TstChatClass::failuresReadAsErrorResult()
     m_server.http("MAKER_API")->overrideNext(kChat + "roomListUser", HttpResponse::noReply());
     m_lib->chat_getRoomMemers(kMobile, kToken, kRoom);
     QCOMPARE(waitReply(104), QStringLiteral("_error_result_"));
+
+    // An empty body is no pending request either.
+    m_server.http("MAKER_API")->overrideNext(kChat + "selectChatRoom", HttpResponse::text(""));
+    m_lib->chat_getRoomInfo(kMobile, kToken, kRoom, QString());
+    QCOMPARE(waitReply(105), QStringLiteral("_error_result_"));
 }
 
 void TstChatClass::deleteDisturbsNoFlag()

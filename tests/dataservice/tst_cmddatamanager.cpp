@@ -1,4 +1,5 @@
 #include "qcmddatamanager.h"
+#include "testkit.h"
 
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void records();
     void dropped_data();
     void dropped();
+    void repeatedKeysDroppedWithOneWarnLineATick();
     void recordsStartEmptyNotNull();
     void repeatsDropped();
     void retentionWindowBoundsMemory();
@@ -247,6 +249,30 @@ void TstCmdDataManager::dropped()
     intake.SlotJSonGiftTimerEvent();
     QVERIFY(drain(intake).isEmpty());
     QCOMPARE(intake.rememberedCount(), 1); // remembered even when it does not parse
+}
+
+// Qt's JSON parser loses memory on such texts: none reaches it, and however
+// many a sender makes, a tick writes one line about them.
+void TstCmdDataManager::repeatedKeysDroppedWithOneWarnLineATick()
+{
+    QCmdDataManager intake;
+    const QString hostile = QStringLiteral(R"({"cmd":601,"pvalue":1e1,"n":%1,"content":{"x":1},)"
+                                           R"("content":{"sendername":"s","num":1}})");
+    for (int i = 0; i < 3; ++i)
+        intake.appendSocketData(hostile.arg(i));
+    intake.appendSocketData(QStringLiteral(R"({"cmd":333,"a":1,"a":2,"content":{}})"));
+    intake.appendSocketData(compact(R"({"cmd":321,"content":{"content":{"nickname":"n"}}})"));
+    const QByteArray log = testkit::captureFd(2, [&] { intake.SlotJSonGiftTimerEvent(); });
+    QCOMPARE(drain(intake), (QMap<int, QList<QStringList>> {{321, {{"n"}}}}));
+    QCOMPARE(intake.repeatingKeyCount(), quint64(4));
+    QCOMPARE(log.count('\n'), 1);
+    QVERIFY2(log.contains("\tfunction (QCmdDataManager::SlotJSonGiftTimerEvent)\tline ")
+                     && log.endsWith("\tdropped 4 room message(s) that repeat a key\n"),
+             log.constData());
+
+    // A tick without such texts writes nothing.
+    intake.appendSocketData(compact(R"({"cmd":333,"content":{"content":{"medalName":"m"}}})"));
+    QVERIFY(testkit::captureFd(2, [&] { intake.SlotJSonGiftTimerEvent(); }).isEmpty());
 }
 
 void TstCmdDataManager::recordsStartEmptyNotNull()

@@ -229,15 +229,22 @@ void TstKVWebClass::valuesArePercentEncoded()
 void TstKVWebClass::failuresReadAsErrorResult_data()
 {
     QTest::addColumn<int>("status");
-    QTest::newRow("404") << 404;
-    QTest::newRow("500") << 500;
-    QTest::newRow("503") << 503;
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("404") << 404 << QByteArray("Not Found");
+    QTest::newRow("500") << 500 << QByteArray("Internal Server Error");
+    QTest::newRow("503") << 503 << QByteArray("Service Unavailable");
+    // A finished request never reads as pending.
+    QTest::newRow("200 without a body") << 200 << QByteArray();
+    QTest::newRow("200 with a zero byte first") << 200 << QByteArray("\0{\"on\":\"1\"}", 11);
 }
 
 void TstKVWebClass::failuresReadAsErrorResult()
 {
     QFETCH(int, status);
-    m_server.http("MAKER_WEB")->overrideNext(kRobot + "login/version", HttpResponse::error(status));
+    QFETCH(QByteArray, body);
+    HttpResponse failure = HttpResponse::text(body);
+    failure.status = status;
+    m_server.http("MAKER_WEB")->overrideNext(kRobot + "login/version", failure);
     m_lib->CheckAppVersionSystem(12);
     QCOMPARE(waitReply(12), QStringLiteral("_error_result_"));
 

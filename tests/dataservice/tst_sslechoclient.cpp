@@ -26,6 +26,16 @@ bool logHas(const QString &file, const QString &text)
     return testkit::readFile(file).contains(tessiva::toLocal8Bit(text));
 }
 
+int logCount(const QString &file, const QString &text)
+{
+    return testkit::readFile(file).count(tessiva::toLocal8Bit(text));
+}
+
+const QString kLossLine = QStringLiteral("\tfunction (SslEchoClient::onDisconnected)\tline 190\t"
+                                         "200002 断开连接了，需要进行重连\n");
+const QString kErrorLine = QStringLiteral("\tfunction (SslEchoClient::onSocketError)\tline 139\t"
+                                          "服务器连接产生错误，200002, 错误码 ");
+
 } // namespace
 
 // The room socket client against the room socket stand-in, over real
@@ -55,6 +65,7 @@ private slots:
     void closeDeletesTheLibraryClient();
 
 private:
+    QString errorLog() const { return m_config.logDir() + QStringLiteral("/error.log"); }
     void open(SslEchoClient &client, const QString &address = QString());
     void waitConnected(SslEchoClient &client, int logins);
 
@@ -75,6 +86,8 @@ void TstSslEchoClient::initTestCase()
 
 void TstSslEchoClient::init()
 {
+    // Each test counts the lines it caused (the files are opened for appending).
+    QVERIFY(QFile::resize(errorLog(), 0));
     m_server = new devserver::DevServer;
     QVERIFY(m_server->start());
     m_room = m_server->roomSocket();
@@ -201,7 +214,6 @@ void TstSslEchoClient::chatFrame_data()
     QTest::newRow("target beyond 32 bits") << "hi@#&2147483648@#&0" << false << "" << 0 << 0;
     QTest::newRow("flag not a number") << "hi@#&0@#&x" << false << "" << 0 << 0;
     QTest::newRow("two parts") << "hi@#&0" << false << "" << 0 << 0;
-    QTest::newRow("lower-case separator is no separator") << "hi@#&0@#&1" << true << "hi" << 0 << 1;
 }
 
 void TstSslEchoClient::chatFrame()
@@ -295,8 +307,9 @@ void TstSslEchoClient::failedFirstOpenRaisesTheFlag()
     QTRY_VERIFY(m_client->getIsNeedReConnect());
     QVERIFY(!m_client->isConnected());
     QCOMPARE(m_room->refusedCount(), refusedByServer ? 1 : 0);
-    QVERIFY(logHas(m_config.logDir() + "/error.log",
-                   QStringLiteral("服务器连接产生错误，200002, 错误码 ")));
+    QVERIFY(logHas(errorLog(), kErrorLine));
+    // Nothing was connected, so nothing was lost.
+    QCOMPARE(logCount(errorLog(), kLossLine), 0);
 
     // The program opens again; this one works.
     open(*m_client);
@@ -315,6 +328,10 @@ void TstSslEchoClient::dropKeepsQueueAndReconnectDeliversOnce()
         QTRY_VERIFY(m_client->getIsNeedReConnect());
         QVERIFY(!m_client->isConnected());
         QCOMPARE(m_client->queuedCount(), 1);
+        // A drop by the server is a socket error and a loss: both lines,
+        // each once.
+        QTRY_COMPARE(logCount(errorLog(), kErrorLine), round);
+        QCOMPARE(logCount(errorLog(), kLossLine), round);
 
         open(*m_client);
         waitConnected(*m_client, round + 1);
@@ -333,12 +350,6 @@ void TstSslEchoClient::dropKeepsQueueAndReconnectDeliversOnce()
         QCOMPARE(m_room->chatMessages().last().frame.value("chatmsg").toString(),
                  QStringLiteral("during loss %1").arg(round));
     }
-    QVERIFY(logHas(m_config.logDir() + "/error.log",
-                   QStringLiteral("\tfunction (SslEchoClient::onDisconnected)\tline 190\t"
-                                  "200002 断开连接了，需要进行重连"))
-            || logHas(m_config.logDir() + "/error.log",
-                      QStringLiteral("\tfunction (SslEchoClient::onSocketError)\tline 139\t"
-                                     "服务器连接产生错误，200002")));
 }
 
 void TstSslEchoClient::lossHandledTwiceIsHarmless()
@@ -354,6 +365,7 @@ void TstSslEchoClient::lossHandledTwiceIsHarmless()
     m_room->dropConnections(); // the server notices late; nothing changes
     QTest::qWait(50);
     QVERIFY(m_client->getIsNeedReConnect());
+    QCOMPARE(logCount(errorLog(), kLossLine), 1);
     QCOMPARE(m_client->queuedCount(), 1);
 
     open(*m_client);

@@ -58,12 +58,19 @@ private slots:
     void serverDropReconnectsAndJoinsAgain();
     void failedFirstOpenRecovers();
     void replyWithoutHostAsksAgain();
+    void askingAgainBacksOff();
     void stoppedClientStaysClosed();
 
 private:
     std::unique_ptr<SslEchoClient>
     startClient(const QString &roomId, const PkSocketIntervals &intervals = fastIntervals());
     PkSocketServer *pk() const { return m_server->pkSockets(); }
+    // Warn lines that say the room has no socket address.
+    int warnLines(const QString &roomId) const
+    {
+        return testkit::readFile(m_config->logDir() + "/warn.log")
+                .count(("PK room " + roomId + " has no socket address").toUtf8());
+    }
 
     std::unique_ptr<testkit::TestConfig> m_config;
     std::unique_ptr<devserver::DevServer> m_server;
@@ -125,6 +132,9 @@ void TstPkClient::addressHost_data()
                                    << "";
     QTest::newRow("array") << "[]"
                            << "";
+    QTest::newRow("a key repeated")
+            << "{\"code\":0,\"data\":{\"addrs\":[{\"host\":\"a:1\"}]},\"data\":{}}"
+            << "";
 }
 
 void TstPkClient::addressHost()
@@ -218,9 +228,39 @@ void TstPkClient::replyWithoutHostAsksAgain()
                             devserver::HttpResponse::json(QJsonObject {
                                     {"code", 0}, {"data", QJsonObject {{"addrs", QJsonArray()}}}}));
     scheduler->overrideNext(kAddressPath, devserver::HttpResponse::error(500, "busy"));
+    // A finished request with an empty body is no pending one.
+    scheduler->overrideNext(kAddressPath, devserver::HttpResponse::text(QByteArray()));
     auto client = startClient("100005");
     QTRY_COMPARE(pk()->joinedCount("100005"), 1);
-    QCOMPARE(scheduler->requestsTo(kAddressPath).size(), 3);
+    QCOMPARE(scheduler->requestsTo(kAddressPath).size(), 4);
+    // Said once for the room, however often it asked.
+    QCOMPARE(warnLines("100005"), 1);
+}
+
+// With the real pauses; the test asks in place of the retry timer.
+void TstPkClient::askingAgainBacksOff()
+{
+    devserver::HttpServer *scheduler = m_server->http("SOCKET_SCHEDULER");
+    scheduler->overrideNext(kAddressPath, devserver::HttpResponse::json(QJsonObject {{"code", 1}}),
+                            8);
+    PkSocketIntervals intervals;
+    intervals.addressPollMs = 10;
+    auto client = startClient("100007", intervals);
+
+    const QList<int> pauses = {3000, 6000, 12000, 24000, 48000, 60000, 60000};
+    for (int i = 0; i < pauses.size(); ++i) {
+        QTRY_COMPARE(client->addressRetryPendingMs(), pauses.at(i));
+        QCOMPARE(scheduler->requestsTo(kAddressPath).size(), i + 1);
+        QVERIFY(QMetaObject::invokeMethod(client.get(), "SlotAskAddressAgain"));
+        QCOMPARE(client->addressRetryPendingMs(), 0);
+    }
+    QTRY_COMPARE(client->addressRetryPendingMs(), 60000);
+    QCOMPARE(warnLines("100007"), 1);
+
+    // An address ends the waiting.
+    QVERIFY(QMetaObject::invokeMethod(client.get(), "SlotAskAddressAgain"));
+    QTRY_COMPARE(pk()->joinedCount("100007"), 1);
+    QCOMPARE(client->addressRetryPendingMs(), 0);
 }
 
 void TstPkClient::stoppedClientStaysClosed()

@@ -1,4 +1,5 @@
 #include "qtpkdatamanager.h"
+#include "testkit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +74,7 @@ private slots:
     void records();
     void notGifts_data();
     void notGifts();
+    void repeatedKeysOneWarnLineATick();
     void sameGiftOnTwoRoomsCountsOncePerClear();
     void giftsWithoutIdAreToldApartByTheirText();
     void takeClearsTheList();
@@ -169,6 +171,16 @@ void TstPkDataManager::records_data()
     QJsonObject content = nested.value("content").toObject();
     content.insert("pvalue", 40);
     nestedValue.insert("content", content);
+    // Read from the text as the document reads it.
+    QTest::newRow("exponents, escapes, white space, byte order marks")
+            << QStringLiteral("{ \"cmd\" : 6.01e2, \"msgId\":\"m\\u0031\", \"offset\":\"7\","
+                              "\"pvalue\":3E1,\"time\":1.7e9,\"content\":{\"roomid\":1.00001e5,"
+                              "\"giftid\":52,\"giftname\":\"\\u5c0f\uFEFF\\n\uFEFF心\","
+                              "\"image\":\"\uFEFFi\",\"num\":3e0,\"sendername\":\"观众甲\","
+                              "\"receivername\":\"主播乙\",\"receiverid\":300001,"
+                              "\"receiverkgid\":4.000000001e9,\"\uFEFFreceiverid\":5}}")
+            << QStringLiteral(u"100001|52|小\uFEFF\n\uFEFF心|i|3|30|观众甲|主播乙|300001|"
+                              u"4000000001|06:13|m17");
     QTest::newRow("nested: the content's value before the inner price")
             << text(nestedValue)
             << QStringLiteral(u"100002|66|火箭|http://img/66.png|1|40|观众丙|主播丁|300002|400002|"
@@ -200,6 +212,12 @@ void TstPkDataManager::notGifts_data()
     QTest::newRow("not json") << QStringLiteral("hello");
     QTest::newRow("array") << QStringLiteral("[{\"cmd\":601}]");
     QTest::newRow("truncated") << text(flatGift()).chopped(1);
+    // Never handed to a document, which would lose memory on it.
+    QTest::newRow("a key repeated with an object")
+            << QStringLiteral(R"({"cmd":601,"msgId":"m","offset":"1","pvalue":1e1,"content":{"x":1},)"
+                              R"("content":{"sendername":"s","num":1}})");
+    QTest::newRow("a key repeated with plain values")
+            << QStringLiteral(R"({"cmd":601,"msgId":"m","offset":"1","offset":"2","content":{}})");
 }
 
 void TstPkDataManager::notGifts()
@@ -209,6 +227,26 @@ void TstPkDataManager::notGifts()
     intake.addSocketMessage(message);
     intake.SlotJSonGiftTimerEvent();
     QVERIFY(intake.takeGiftList().isEmpty());
+    QCOMPARE(intake.repeatingKeyCount(),
+             quint64(QByteArray(QTest::currentDataTag()).contains("repeated") ? 1 : 0));
+}
+
+void TstPkDataManager::repeatedKeysOneWarnLineATick()
+{
+    testkit::TestConfig config;
+    QtPkDataManager intake(kNever, kNever);
+    const QString hostile = QStringLiteral(R"({"cmd":601,"msgId":"%1","content":{"x":1},)"
+                                           R"("content":{"sendername":"s"}})");
+    for (int i = 0; i < 3; ++i)
+        intake.addSocketMessage(hostile.arg(i));
+    intake.addSocketMessage(text(flatGift()));
+    intake.SlotJSonGiftTimerEvent();
+    QCOMPARE(intake.takeGiftList().size(), 1);
+    const QList<QByteArray> lines = testkit::readFile(config.logDir() + "/warn.log").split('\n');
+    QCOMPARE(lines.size(), 2); // one line and its end
+    QVERIFY2(lines.first().contains("\tfunction (QtPkDataManager::SlotJSonGiftTimerEvent)\tline ")
+                     && lines.first().endsWith("\tdropped 3 PK message(s) that repeat a key"),
+             lines.first().constData());
 }
 
 void TstPkDataManager::sameGiftOnTwoRoomsCountsOncePerClear()

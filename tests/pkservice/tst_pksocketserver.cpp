@@ -171,8 +171,9 @@ void TstPkSocketServer::bothGiftFormsReadAsTheSameRecord()
     const PkGift gift = sampleGift();
     for (auto form : {PkSocketServer::GiftForm::Flat, PkSocketServer::GiftForm::Nested}) {
         kv_rodivod::KV_PK_GiftModel record;
-        QVERIFY(vantrell::QtPkDataManager::parseGift(
-                PkSocketServer::giftMessage("100002", gift, form), &record));
+        QCOMPARE(vantrell::QtPkDataManager::parseGift(
+                         PkSocketServer::giftMessage("100002", gift, form), &record),
+                 vantrell::QtPkDataManager::Gift);
         QCOMPARE(record.roomid, QStringLiteral("100002"));
         QCOMPARE(record.msgKey, QStringLiteral("g14"));
         QCOMPARE(record.giftid, 7);

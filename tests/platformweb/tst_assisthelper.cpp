@@ -239,20 +239,37 @@ void TstAssistHelper::refusedFileNames()
 
 void TstAssistHelper::resetSlotIgnoresTheEarlierPicture()
 {
-    m_config->setOverride("HTTP_TIMEOUT_MS", "2000");
     Helper helper;
-    // The first avatar is slow; a second call for another avatar comes first.
-    m_server->pictures()->overrideNext("/userlogo/300001.png", devserver::HttpResponse::error(503));
+    // The first avatar comes late, but whole; the second call, for another
+    // avatar, is made while it is on its way, and its own avatar comes later
+    // still.
+    const QByteArray late = devserver::PlatformStandIn::makePng(64, 64, 0xff0000);
+    m_server->pictures()->overrideNext(
+            "/userlogo/300001.png",
+            devserver::HttpResponse::delayed(devserver::HttpResponse::text(late, "image/png"), 300));
+    m_server->pictures()->overrideNext(
+            "/userlogo/300002.png",
+            devserver::HttpResponse::delayed(
+                    devserver::HttpResponse::text(
+                            devserver::PlatformStandIn::makePng(64, 64, 0x00ff00), "image/png"),
+                    1500));
     helper.downLoadUserInfo(pictureUrl("/userlogo/300001.png"), pictureUrl("/richlevel/1.png"));
     helper.downLoadUserInfo(pictureUrl("/userlogo/300002.png"), pictureUrl("/richlevel/2.png"));
+
+    // The late picture arrives and is cached, and the next one is asked for
+    // at once: the slot, which now waits for another picture, stays empty.
+    QTRY_COMPARE_WITH_TIMEOUT(pictureRequests().size(), 2, kWait);
+    QCOMPARE(pictureRequests().last().path, QStringLiteral("/userlogo/300002.png"));
+    QCOMPARE(testkit::readFile(cached(tessiva::UserLogoImgDir, "300001.png")), late);
+    QCOMPARE(helper.GetRodIvodUserInfo(0), QString());
+
     QTRY_VERIFY_WITH_TIMEOUT(!helper.GetRodIvodUserInfo(0).isEmpty()
                                      && !helper.GetRodIvodUserInfo(1).isEmpty(),
                              kWait);
     QCOMPARE(helper.GetRodIvodUserInfo(0), cached(tessiva::UserLogoImgDir, "300002.png"));
     QCOMPARE(helper.GetRodIvodUserInfo(1), cached(tessiva::RichLevelImgDir, "2.png"));
     QTRY_COMPARE_WITH_TIMEOUT(helper.currentSlot(), -1, kWait);
-    QTest::qWait(100);
-    QCOMPARE(helper.GetRodIvodUserInfo(0), cached(tessiva::UserLogoImgDir, "300002.png"));
+    QCOMPARE(pictureRequests().size(), 3); // the first rich-level icon was never fetched
 }
 
 void TstAssistHelper::batchCollectsBodiesAndEndMarker()

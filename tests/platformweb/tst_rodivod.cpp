@@ -211,6 +211,17 @@ void TstRodIvod::replyMarks()
     // Reset after a reply: empty again, not the error mark.
     client.setWebResultByFlagNull(3);
     QCOMPARE(client.GetWebResultByFlag(3), QString());
+
+    // A finished request never reads as pending: an empty body reads as a
+    // failure, in words that no reader takes for a reply.
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom,
+                           devserver::HttpResponse::text(QByteArray()));
+    client.setAnchorInfo(kRoom);
+    const QString empty = waitFor(client, 1005);
+    QCOMPARE(empty, QString::fromLatin1(QRodIvodClass::kEmptyReplyText));
+    QVERIFY(QJsonDocument::fromJson(empty.toUtf8()).isNull());
+    QCOMPARE(client.currentFlag(), -1);
 }
 
 void TstRodIvod::timeOutGivesTheNetworkErrorText()
@@ -353,6 +364,19 @@ void TstRodIvod::idsFromTheAnchorReply()
     client.setAnchorInfo("999999");
     waitFor(client, 1005);
     QCOMPARE(client.rodivodId(), QString::fromUtf8(devserver::demo::kAnchorPlatformId));
+
+    // So does a reply that repeats a key: it is filed, but no document reads
+    // it (one would lose memory on it), and the warn log says so.
+    http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/" + kRoom,
+                           devserver::HttpResponse::text(
+                                   R"({"data":{"userId":"u","rodivodId":"r","roomId":"1"},)"
+                                   R"("data":{"userId":"v"}})"));
+    client.setAnchorInfo(kRoom);
+    QVERIFY(waitFor(client, 1005).startsWith(R"({"data")"));
+    QCOMPARE(client.rodivodId(), QString::fromUtf8(devserver::demo::kAnchorPlatformId));
+    QVERIFY(testkit::readFile(m_config->logDir() + "/warn.log")
+                    .contains("\tfunction (QRodIvodClass::readAnchorIds)\tline "));
 }
 
 void TstRodIvod::idsThatAreNotTextsReadEmpty()

@@ -1,16 +1,28 @@
 #include "messageview.h"
 
+#include <QVector>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-namespace brennick {
+namespace tessiva {
 
 namespace {
+
+// The largest whole number that a double holds together with every smaller
+// one: 2^53.
+constexpr double kWholeLimit = 9007199254740992.0;
 
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 const char *skipSpace(const char *p, const char *end)
@@ -20,10 +32,15 @@ const char *skipSpace(const char *p, const char *end)
     return p;
 }
 
-// p on the opening quote; returns one past the closing quote.
-const char *skipString(const char *p, const char *end)
+bool startsWithBom(const char *p, const char *end)
 {
-    const char *from = p + 1;
+    return end - p >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF;
+}
+
+// from: just past an opening quote. The closing quote, or end when the
+// string does not close.
+const char *closingQuote(const char *from, const char *end)
+{
     for (;;) {
         const void *hit = std::memchr(from, '"', size_t(end - from));
         if (!hit)
@@ -33,9 +50,16 @@ const char *skipString(const char *p, const char *end)
         while (run > from && run[-1] == '\\')
             --run;
         if (((quote - run) & 1) == 0)
-            return quote + 1;
+            return quote;
         from = quote + 1;
     }
+}
+
+// Past a string whose opening quote is at p.
+const char *skipString(const char *p, const char *end)
+{
+    const char *quote = closingQuote(p + 1, end);
+    return quote < end ? quote + 1 : end;
 }
 
 // p on '{' or '['; returns one past the matching bracket.
@@ -59,31 +83,106 @@ const char *skipNested(const char *p, const char *end)
     return end;
 }
 
+// p < end.
 const char *scanScalarOrNested(const char *p, const char *end, MessageView::Value *value)
 {
     using Value = MessageView::Value;
-    value->begin = p;
     switch (*p) {
-    case '"':
+    case '"': {
         value->kind = Value::String;
-        p = skipString(p, end);
-        break;
+        value->begin = p + 1;
+        const char *quote = closingQuote(p + 1, end);
+        value->end = quote;
+        return quote < end ? quote + 1 : end;
+    }
     case '{':
         value->kind = Value::Object;
+        value->begin = p;
         p = skipNested(p, end);
         break;
     case '[':
         value->kind = Value::Array;
+        value->begin = p;
         p = skipNested(p, end);
         break;
     default:
         value->kind = (*p == 't' || *p == 'f' || *p == 'n') ? Value::Literal : Value::Number;
+        value->begin = p;
         while (p < end && *p != ',' && *p != '}' && *p != ']' && !isSpace(*p))
             ++p;
         break;
     }
     value->end = p;
     return p;
+}
+
+// Appends UTF-8 text without escapes, every byte order mark kept (as the
+// document keeps them in keys, and in strings with escapes); QString::fromUtf8
+// drops one at the start of its input.
+void appendUtf8(QString &text, const char *begin, const char *end)
+{
+    while (startsWithBom(begin, end)) {
+        text.append(QChar(0xFEFF));
+        begin += 3;
+    }
+    if (end > begin)
+        text.append(QString::fromUtf8(begin, int(end - begin)));
+}
+
+// A key between its quotes, as the document compares keys: by their text,
+// every character counting (a byte order mark too, wherever it stands).
+struct Key
+{
+    const char *begin;
+    int length;
+    bool escaped;
+
+    static Key of(const char *begin, const char *end)
+    {
+        return Key {begin, int(end - begin),
+                    std::memchr(begin, '\\', size_t(end - begin)) != nullptr};
+    }
+
+    QString text() const
+    {
+        if (escaped)
+            return MessageView::unescape(begin, begin + length);
+        QString text;
+        appendUtf8(text, begin, begin + length);
+        return text;
+    }
+};
+
+bool sameKey(const Key &a, const Key &b)
+{
+    // Unescaped keys are equal as texts exactly when their bytes are (the
+    // document refuses a text with bytes that are no UTF-8 at that key).
+    if (!a.escaped && !b.escaped)
+        return a.length == b.length && std::memcmp(a.begin, b.begin, size_t(a.length)) == 0;
+    return a.text() == b.text();
+}
+
+// Whether the keys of one object hold one key twice.
+bool repeats(const Key *keys, int count)
+{
+    // Pairs for the objects that messages are made of; sorted texts beyond,
+    // so that a huge object costs no more than sorting its keys.
+    constexpr int kPairwiseUpTo = 32;
+    if (count <= kPairwiseUpTo) {
+        for (int i = 1; i < count; ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (sameKey(keys[i], keys[j]))
+                    return true;
+            }
+        }
+        return false;
+    }
+    QVector<QString> texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i)
+        texts.append(keys[i].text());
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.cbegin(), texts.cend()) != texts.cend();
 }
 
 bool keyIs(const MessageView::Member &member, const char *key, int length)
@@ -100,25 +199,33 @@ const MessageView::Fields &noFields()
     return empty;
 }
 
-// The plain-JSON check: a strict reader that answers "not sure" (false) for
-// everything outside the narrow subset.
+
+// The plain-JSON check: a strict reader that answers "not sure" for
+// everything outside the narrow subset, and tells a repeated key as soon as
+// the object holding it closes.
 class PlainCheck
 {
 public:
+    enum Result { Plain, NotPlain, Repeats };
+
     PlainCheck(const char *p, const char *end) : m_p(p), m_end(end) { }
 
-    bool object()
+    Result object()
     {
         space();
-        if (m_p >= m_end || *m_p != '{' || !value(0))
-            return false;
+        const bool ok = m_p < m_end && *m_p == '{' && value(0);
+        if (m_repeats)
+            return Repeats;
+        if (!ok)
+            return NotPlain;
         space();
-        return m_p == m_end;
+        return m_p == m_end ? Plain : NotPlain;
     }
 
 private:
     static constexpr int kMaxDepth = 64;
     static constexpr int kMaxDigits = 15;
+    static constexpr int kMaxExponentDigits = 2; // finite, and no underflow
 
     void space()
     {
@@ -158,6 +265,7 @@ private:
 
     bool members(int depth)
     {
+        QVarLengthArray<Key, 16> keys;
         ++m_p; // '{'
         space();
         if (m_p < m_end && *m_p == '}') {
@@ -165,8 +273,12 @@ private:
             return true;
         }
         for (;;) {
-            if (m_p >= m_end || *m_p != '"' || !string())
+            if (m_p >= m_end || *m_p != '"')
                 return false;
+            const char *keyStart = m_p + 1;
+            if (!string())
+                return false;
+            keys.append(Key::of(keyStart, m_p - 1));
             space();
             if (m_p >= m_end || *m_p != ':')
                 return false;
@@ -179,6 +291,10 @@ private:
                 return false;
             if (*m_p == '}') {
                 ++m_p;
+                if (repeats(keys.constData(), keys.size())) {
+                    m_repeats = true;
+                    return false;
+                }
                 return true;
             }
             if (*m_p != ',')
@@ -218,13 +334,13 @@ private:
         int digits = 0;
         if (m_p < m_end && *m_p == '-')
             ++m_p;
-        if (m_p >= m_end || *m_p < '0' || *m_p > '9')
+        if (m_p >= m_end || !isDigit(*m_p))
             return false;
         if (*m_p == '0') {
             ++m_p;
             ++digits;
         } else {
-            while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+            while (m_p < m_end && isDigit(*m_p)) {
                 ++m_p;
                 ++digits;
             }
@@ -232,21 +348,31 @@ private:
         if (m_p < m_end && *m_p == '.') {
             ++m_p;
             const int before = digits;
-            while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+            while (m_p < m_end && isDigit(*m_p)) {
                 ++m_p;
                 ++digits;
             }
             if (digits == before)
                 return false;
         }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E'))
-            return false; // exponents are left to the document
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            int exponentDigits = 0;
+            while (m_p < m_end && isDigit(*m_p)) {
+                ++m_p;
+                ++exponentDigits;
+            }
+            if (exponentDigits == 0 || exponentDigits > kMaxExponentDigits)
+                return false;
+        }
         return digits <= kMaxDigits;
     }
 
     static bool isHex(char c)
     {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
     static bool inRange(uchar c, uchar low, uchar high) { return c >= low && c <= high; }
@@ -332,13 +458,80 @@ private:
 
     const char *m_p;
     const char *m_end;
+    bool m_repeats = false;
 };
 
 } // namespace
 
-bool MessageView::isPlainObject(const QByteArray &utf8)
+MessageView::Shape MessageView::classify(const QByteArray &utf8)
 {
-    return PlainCheck(utf8.constData(), utf8.constData() + utf8.size()).object();
+    switch (PlainCheck(utf8.constData(), utf8.constData() + utf8.size()).object()) {
+    case PlainCheck::Plain:
+        return Plain;
+    case PlainCheck::Repeats:
+        return RepeatsKey;
+    case PlainCheck::NotPlain:
+        break;
+    }
+    // The check stopped where the text left the plain subset; the document
+    // would read on.
+    return repeatsKey(utf8) ? RepeatsKey : Unsure;
+}
+
+bool MessageView::repeatsKey(const QByteArray &utf8)
+{
+    // Follows brackets, strings and keys without judging the text: every
+    // object the document could close is looked at, and more.
+    struct Scope
+    {
+        bool object;
+        bool keyNext; // a string now is a key
+        int firstKey; // in keys
+    };
+    QVarLengthArray<Scope, 32> scopes;
+    QVarLengthArray<Key, 64> keys;
+
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    while (p < end) {
+        const char c = *p;
+        Scope *top = scopes.isEmpty() ? nullptr : &scopes.last();
+        switch (c) {
+        case '"': {
+            const char *quote = closingQuote(p + 1, end);
+            if (top && top->object && top->keyNext) {
+                keys.append(Key::of(p + 1, quote));
+                top->keyNext = false;
+            }
+            p = quote < end ? quote + 1 : end;
+            continue;
+        }
+        case ',':
+            if (top)
+                top->keyNext = top->object;
+            break;
+        case '{':
+        case '[':
+            if (top)
+                top->keyNext = false;
+            scopes.append(Scope {c == '{', c == '{', keys.size()});
+            break;
+        case '}':
+        case ']':
+            if (top) {
+                if (top->object
+                    && repeats(keys.constData() + top->firstKey, keys.size() - top->firstKey))
+                    return true;
+                keys.resize(top->firstKey);
+                scopes.removeLast();
+            }
+            break;
+        default:
+            break;
+        }
+        ++p;
+    }
+    return false;
 }
 
 MessageView::MessageView(const QByteArray &utf8)
@@ -357,13 +550,12 @@ const char *MessageView::scanObject(const char *p, const char *end, int level)
     fields.members.clear();
     p = skipSpace(p + 1, end);
     while (p < end && *p == '"') {
-        Member member;
-        member.key = p + 1;
-        p = skipString(p, end);
-        member.keyLength = int(p - 1 - member.key);
-        member.keyEscaped = std::memchr(member.key, '\\', size_t(member.keyLength)) != nullptr;
-        p = skipSpace(p, end);
-        p = skipSpace(p + 1, end); // ':'
+        const char *quote = closingQuote(p + 1, end);
+        const Key key = Key::of(p + 1, quote);
+        Member member {key.begin, key.length, key.escaped, Value()};
+        p = skipSpace(quote < end ? quote + 1 : end, end);
+        if (p < end && *p == ':')
+            p = skipSpace(p + 1, end);
         if (p < end && *p == '{' && level + 1 < kLevels && keyIs(member, "content", 7)) {
             member.value.kind = Value::Object;
             member.value.begin = p;
@@ -398,51 +590,48 @@ const MessageView::Fields &MessageView::objectOf(const Value &value)
     return value.object ? *value.object : noFields();
 }
 
-int MessageView::toInt(const Value &value)
+qint64 MessageView::toWhole(const Value &value)
 {
-    if (value.kind != Value::Number)
+    if (value.kind != Value::Number || value.begin >= value.end)
         return 0;
     const char *p = value.begin;
     const char *end = value.end;
-    bool whole = true;
-    for (const char *q = p; q < end; ++q) {
-        if (*q == '.' || *q == 'e' || *q == 'E') {
-            whole = false;
-            break;
-        }
-    }
-    if (whole) {
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        if (end - p > 10) // JSON has no leading zeros: beyond the range
-            return 0;
+    const bool negative = *p == '-';
+    const char *digits = negative ? p + 1 : p;
+    // Up to 15 digits a whole number is exact, and well below 2^53.
+    constexpr int kExactDigits = 15;
+    if (end > digits && end - digits <= kExactDigits && std::all_of(digits, end, isDigit)) {
         qint64 number = 0;
-        for (; p < end; ++p)
-            number = number * 10 + (*p - '0');
-        if (negative)
-            number = -number;
-        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-            return 0;
-        return int(number);
+        for (const char *q = digits; q < end; ++q)
+            number = number * 10 + (*q - '0');
+        return negative ? -number : number;
     }
     bool ok = false;
-    const double d = QByteArray::fromRawData(value.begin, int(end - value.begin)).toDouble(&ok);
-    if (!ok || d < double(std::numeric_limits<int>::min())
-        || d > double(std::numeric_limits<int>::max()) || d != std::floor(d))
+    const double d = QByteArray::fromRawData(p, int(end - p)).toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kWholeLimit)
         return 0;
-    return int(d);
+    return qint64(d);
+}
+
+int MessageView::toInt(const Value &value)
+{
+    const qint64 number = toWhole(value);
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return 0;
+    return int(number);
 }
 
 QString MessageView::toText(const Value &value)
 {
     if (value.kind != Value::String)
         return QString(QLatin1String(""));
-    return unescape(value.begin + 1, value.end - 1);
+    return unescape(value.begin, value.end);
 }
 
 QString MessageView::unescape(const char *begin, const char *end)
 {
+    if (end <= begin)
+        return QString(QLatin1String(""));
     const void *backslash = std::memchr(begin, '\\', size_t(end - begin));
     if (!backslash)
         return QString::fromUtf8(begin, int(end - begin));
@@ -454,9 +643,8 @@ QString MessageView::unescape(const char *begin, const char *end)
         const char *run = p;
         while (p < end && *p != '\\')
             ++p;
-        if (p > run)
-            text.append(QString::fromUtf8(run, int(p - run)));
-        if (p + 1 >= end)
+        appendUtf8(text, run, p);
+        if (end - p < 2)
             break;
         const char escape = p[1];
         p += 2;
@@ -499,4 +687,16 @@ QString MessageView::unescape(const char *begin, const char *end)
     return text;
 }
 
-} // namespace brennick
+QJsonDocument jsonFromNetwork(const QByteArray &utf8, bool *refused)
+{
+    const bool repeated = MessageView::repeatsKey(utf8);
+    if (refused)
+        *refused = repeated;
+    if (repeated)
+        return QJsonDocument();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    return error.error == QJsonParseError::NoError ? document : QJsonDocument();
+}
+
+} // namespace tessiva
