@@ -104,9 +104,8 @@ QString replyText(const QJsonAssist *parser, const QString &reply, int flag)
 
 QString maskedReply(const QString &reply)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || doc.isNull())
+    const QJsonDocument doc = QJsonAssist::documentOf(reply);
+    if (doc.isNull())
         return reply;
     const QJsonDocument out = doc.isObject() ? QJsonDocument(masked(doc.object()))
                                              : QJsonDocument(masked(doc.array()));

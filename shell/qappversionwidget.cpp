@@ -41,12 +41,6 @@ QString retryButtonText()
     return QStringLiteral("重新检测");
 }
 
-bool isJsonObject(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    return error.error == QJsonParseError::NoError && doc.isObject();
-}
 } // namespace
 
 QAppVersionWidget::QAppVersionWidget(QWidget *parent)
@@ -100,7 +94,7 @@ void QAppVersionWidget::SlotTimerEvent()
 
     // "_error_result_", an error page or a cut-off body: the server was not
     // heard, which says nothing about the version.
-    if (!isJsonObject(reply)) {
+    if (!QJsonAssist::isJsonObject(reply)) {
         m_pMiddleData->writeLogData(QStringLiteral("CheckAppVersionSystem: no usable reply"), 1);
         showNetworkError();
         return;

@@ -1,5 +1,7 @@
 #include "qjsonassist.h"
 
+#include "messageview.h"
+
 #include "qmiddledataclass.h"
 
 #include <QJsonDocument>
@@ -11,19 +13,10 @@
 
 namespace {
 
-QJsonDocument documentOf(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonDocument();
-    return doc;
-}
-
 // The top-level object of a usable reply.
 bool objectOf(const QString &text, QJsonObject &object)
 {
-    const QJsonDocument doc = documentOf(text);
+    const QJsonDocument doc = QJsonAssist::documentOf(text);
     if (doc.isNull() || !doc.isObject())
         return false;
     object = doc.object();
@@ -419,4 +412,14 @@ QString QJsonAssist::getSocketHost() const
 QString QJsonAssist::getSocketToken() const
 {
     return m_socketToken;
+}
+
+QJsonDocument QJsonAssist::documentOf(const QString &text)
+{
+    return tessiva::jsonFromNetwork(text.toUtf8());
+}
+
+bool QJsonAssist::isJsonObject(const QString &text)
+{
+    return documentOf(text).isObject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -62,6 +63,12 @@ public:
     static int readInt(const QJsonValue &value);
     static QJsonObject readObject(const QJsonValue &value);
     static QJsonArray readArray(const QJsonValue &value);
+
+    // A reply text as a JSON document: null for a text that is no JSON, and
+    // for one that repeats a key (such a text never reaches Qt's parser).
+    static QJsonDocument documentOf(const QString &text);
+    // Whether a reply text is a JSON object.
+    static bool isJsonObject(const QString &text);
 
     // Session and account replies --------------------------------------------
     // on := "on" (the released versions).

@@ -41,12 +41,6 @@ QString reminderTitle()
     return QStringLiteral("提醒");
 }
 
-bool isJsonObject(const QString &text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    return error.error == QJsonParseError::NoError && doc.isObject();
-}
 } // namespace
 
 const QString &QLoginWidget::logoutNotice()
@@ -192,7 +186,7 @@ void QLoginWidget::loginReplyStep()
     // The verdict of this attempt only: an earlier refusal must not answer
     // for a reply that never came.
     m_pMiddleData->setLoginInfoFromJson(QJsonObject());
-    if (!isJsonObject(reply)) {
+    if (!QJsonAssist::isJsonObject(reply)) {
         tessiva::Prompter::information(nullptr, reminderTitle(),
                                        QStringLiteral("网络连接失败，请检查网络后重试！"));
         return;
