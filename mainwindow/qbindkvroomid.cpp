@@ -1,0 +1,8 @@
+#include "qbindkvroomid.h"
+
+QBindKVRoomId::QBindKVRoomId(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+QBindKVRoomId::~QBindKVRoomId() = default;

@@ -1,0 +1,14 @@
+#include "qloginchoosewidget.h"
+
+QLoginChooseWidget::QLoginChooseWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+QLoginChooseWidget::~QLoginChooseWidget() = default;
+
+void QLoginChooseWidget::SlotParentMouseClick()
+{
+    if (isVisible())
+        hide();
+}
