@@ -44,7 +44,7 @@ QString retryButtonText()
 } // namespace
 
 QAppVersionWidget::QAppVersionWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QAppVersionWidget>())
+    : QWidget(parent), ui(std::make_unique<Ui::QAppVersionWidget>()), m_drag(kDragBandHeight)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -157,22 +157,18 @@ void QAppVersionWidget::on_pushButton_url_clicked()
 
 void QAppVersionWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < kDragBandHeight) {
-        m_bDragging = true;
-        m_pressOffset = event->pos();
-    }
+    m_drag.press(event);
     QWidget::mousePressEvent(event);
 }
 
 void QAppVersionWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 
 void QAppVersionWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "windowframe.h"
+
 #include <memory>
 
 namespace Ui {
@@ -71,8 +73,7 @@ private:
     void openLoginWidget();
 
     std::unique_ptr<Ui::QAppVersionWidget> ui;
-    bool m_bDragging = false;
-    QPoint m_pressOffset;
+    tessiva::WindowDrag m_drag;
     QJsonAssist *m_pJsonAssist = nullptr;
     QtAssistHelperClass *m_pHelper = nullptr;
     QMiddleDataClass *m_pMiddleData = nullptr;

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 QFindPasswordWidget::QFindPasswordWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QFindPasswordWidget>())
+    : QWidget(parent), ui(std::make_unique<Ui::QFindPasswordWidget>()), m_drag(accountform::kDragBandHeight)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);
@@ -86,23 +86,19 @@ void QFindPasswordWidget::SlotTimerEvent()
 
 void QFindPasswordWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < accountform::kDragBandHeight) {
-        m_dragOffset = event->pos();
-        m_dragging = true;
-    }
+    m_drag.press(event);
     QWidget::mousePressEvent(event);
 }
 
 void QFindPasswordWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void QFindPasswordWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_dragOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "windowframe.h"
+
 #include <memory>
 
 namespace Ui {
@@ -51,8 +53,7 @@ private:
     bool checkInput();
 
     std::unique_ptr<Ui::QFindPasswordWidget> ui;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    tessiva::WindowDrag m_drag;
     QTimer *m_pTimer = nullptr;
     int m_requestFlag = accountform::kIdleFlag;
     Brennick *m_pBrennick = nullptr;

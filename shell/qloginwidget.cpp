@@ -57,7 +57,7 @@ const QStringList &QLoginWidget::companionExecutables()
 }
 
 QLoginWidget::QLoginWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QLoginWidget>())
+    : QWidget(parent), ui(std::make_unique<Ui::QLoginWidget>()), m_drag(kDragBandHeight)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -288,31 +288,24 @@ void QLoginWidget::on_pushButton_find_pwd_clicked()
 
 void QLoginWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < kDragBandHeight) {
-        m_bDragging = true;
-        m_pressOffset = event->pos();
-    }
+    m_drag.press(event);
     QWidget::mousePressEvent(event);
 }
 
 void QLoginWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 
 void QLoginWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void QLoginWidget::paintEvent(QPaintEvent *event)
 {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    tessiva::paintStyleSheetBackground(this);
     QWidget::paintEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "windowframe.h"
+
 #include <memory>
 
 namespace Ui {
@@ -85,8 +87,7 @@ private:
     void killCompanionExes();
 
     std::unique_ptr<Ui::QLoginWidget> ui;
-    bool m_bDragging = false;
-    QPoint m_pressOffset;
+    tessiva::WindowDrag m_drag;
     QTimer *m_pTimer = nullptr;
     int m_nState = Idle;
     Brennick *m_pBrennick = nullptr;

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 QRegisterWidget::QRegisterWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QRegisterWidget>())
+    : QWidget(parent), ui(std::make_unique<Ui::QRegisterWidget>()), m_drag(accountform::kDragBandHeight)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);
@@ -96,23 +96,19 @@ void QRegisterWidget::SlotTimerEvent()
 
 void QRegisterWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < accountform::kDragBandHeight) {
-        m_dragOffset = event->pos();
-        m_dragging = true;
-    }
+    m_drag.press(event);
     QWidget::mousePressEvent(event);
 }
 
 void QRegisterWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void QRegisterWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_dragOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 
