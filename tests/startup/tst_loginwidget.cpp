@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -106,6 +107,7 @@ private:
     // Starts copies of the companion double under both companion names.
     QList<qint64> startCompanions();
 
+    QTemporaryDir m_home;
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
     QString m_programDir;
@@ -115,6 +117,12 @@ private:
 
 void TstLoginWidget::initTestCase()
 {
+    // The main window's pages hold web views: whatever the web engine keeps
+    // lands in temporary folders.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
     QVERIFY(m_config.isValid());
     QString error;
     QVERIFY2(m_server.start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
@@ -311,7 +319,7 @@ void TstLoginWidget::loginSucceeds()
     QTRY_VERIFY(m_server.heartbeat()->liveSessions(kMobile) > 0);
 
     if (rememberBox)
-        testkit::saveScreenshot(w->mainWindow(), QStringLiteral("main_placeholder"));
+        testkit::saveScreenshot(w->mainWindow(), QStringLiteral("main_after_login"));
 }
 
 void TstLoginWidget::failedAttempts_data()
@@ -464,7 +472,7 @@ void TstLoginWidget::exitStopsTheCompanions_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("close button") << "close";
-    QTest::newRow("main window closed") << "main window";
+    QTest::newRow("main window's exit confirmed") << "main window";
     QTest::newRow("signed in elsewhere") << "notice";
     QTest::newRow("signed in elsewhere, told by the heartbeat service") << "service";
 }
@@ -496,7 +504,9 @@ void TstLoginWidget::exitStopsTheCompanions()
         if (how == QLatin1String("close")) {
             QTest::mouseClick(button(*w, "pushButton_close"), Qt::LeftButton);
         } else if (how == QLatin1String("main window")) {
-            w->mainWindow()->close();
+            // Its close button asks first; the recording prompter says Yes.
+            QTest::mouseClick(w->mainWindow()->findChild<QPushButton *>("pushButton_close"),
+                              Qt::LeftButton);
         } else if (how == QLatin1String("notice")) {
             w->heartbeat = QLoginWidget::logoutNotice();
             w->SlotTimerEvent();
@@ -526,6 +536,9 @@ void TstLoginWidget::exitStopsTheCompanions()
             QCOMPARE(w->heartbeatAsked, 1);
         QVERIFY(startupkit::logTexts(infoLog().mid(logSize))
                         .contains(QStringLiteral("收到退出系统心跳数据，退出系统！")));
+    } else if (how == QLatin1String("main window")) {
+        QCOMPARE(m_prompter->boxes.size(), 1);
+        QCOMPARE(m_prompter->boxes.first().title, QStringLiteral("关闭提醒"));
     } else {
         QCOMPARE(m_prompter->boxes.size(), 0);
     }
