@@ -152,34 +152,27 @@ void QTessivaAssistant::showTitleVersion()
 
 void QTessivaAssistant::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < kTitleBandHeight) {
-        m_dragOffset = event->pos();
-        m_bDragging = true;
-    }
+    m_drag.press(event);
     emit sigSendMouseClick();
     QWidget::mousePressEvent(event);
 }
 
 void QTessivaAssistant::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDragging)
-        move(event->globalPos() - m_dragOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 
 void QTessivaAssistant::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void QTessivaAssistant::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    tessiva::paintStyleSheetBackground(this);
 }
 
 void QTessivaAssistant::showEvent(QShowEvent *event)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "windowframe.h"
+
 #include <functional>
 
 class Brennick;
@@ -163,8 +165,7 @@ private:
     void showFreePage(QAbstractButton *button, int index, const std::function<void()> &action);
     void switchToPage(int index);
 
-    bool m_bDragging = false;
-    QPoint m_dragOffset;
+    tessiva::WindowDrag m_drag {kTitleBandHeight};
     Brennick *m_pBrennick = nullptr;
     Hollisfer *m_pHollisfer = nullptr;
     QJsonAssist *m_pJsonAssist = nullptr;
