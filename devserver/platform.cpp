@@ -241,7 +241,7 @@ PlatformUser PlatformStandIn::userOfCookie(const QByteArray &cookieHeader, bool 
 }
 
 PlatformUser PlatformStandIn::userOfSignIn(const QString &name, const QString &password,
-                                          bool *found) const
+                                           bool *found) const
 {
     if (found)
         *found = false;
