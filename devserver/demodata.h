@@ -25,12 +25,18 @@ constexpr char kPlatformToken[] = "demo-platform-token-0001";
 // The platform login cookie as the embedded login reports it ("RodIv=" and
 // the cookie's value); its "t" part is the platform token.
 constexpr char kCookie[] = "RodIv=RodIvID=400001&t=demo-platform-token-0001&UserID=300001";
+// The anchor's sign-in on the platform login pages (QQ, WeChat, account), by
+// this name or the platform id; the page sets the cookie above.
+constexpr char kPlatformLoginName[] = "demoanchor";
+constexpr char kPlatformLoginPassword[] = "anchor1234";
 
 // A viewer of the demo room (the robot's usual mute and kick target).
 constexpr char kViewerUserId[] = "300002";
 constexpr char kViewerPlatformId[] = "400002";
 constexpr char kViewerNickname[] = "路过的观众";
 constexpr char kViewerToken[] = "demo-platform-token-0002";
+constexpr char kViewerLoginName[] = "demoviewer";
+constexpr char kViewerLoginPassword[] = "viewer1234";
 
 // Live rooms of other anchors that the demo anchor meets in PKs; the socket
 // scheduler sends their sockets to the PK room socket stand-in.

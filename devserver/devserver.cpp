@@ -2,6 +2,7 @@
 
 #include "chatroomservice.h"
 #include "heartbeatservice.h"
+#include "loginpages.h"
 #include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
@@ -45,6 +46,7 @@ DevServer::DevServer(QObject *parent)
     m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
+    m_loginPages = new PlatformLoginPages(http(QStringLiteral("PLATFORM_LOGIN")), m_platform, this);
     m_roomSocket = new RoomSocketServer(this);
     // One socket service on the platform serves the room robot and the PK
     // clients: each stand-in hands the other's clients over.

@@ -10,6 +10,7 @@ namespace devserver {
 
 class ChatRoomService;
 class HeartbeatService;
+class PlatformLoginPages;
 class MakerService;
 class PkSocketServer;
 class RoomSocketServer;
@@ -57,6 +58,8 @@ public:
     HttpServer *pictures() const { return m_pictures; }
 
     PlatformStandIn *platform() const { return m_platform; }
+    // The platform's login pages on PLATFORM_LOGIN.
+    PlatformLoginPages *loginPages() const { return m_loginPages; }
     // The PK room sockets (kPkSocketPort in Fixed mode). They also serve the
     // PK joins that reach the room socket.
     PkSocketServer *pkSockets() const { return m_pkSockets; }
@@ -74,6 +77,7 @@ private:
     HeartbeatService *m_heartbeat = nullptr;
     HttpServer *m_pictures;
     PlatformStandIn *m_platform;
+    PlatformLoginPages *m_loginPages;
     PkSocketServer *m_pkSockets;
     RoomSocketServer *m_roomSocket;
 };

@@ -117,9 +117,12 @@ void PlatformStandIn::seed()
 {
     addUser({QString::fromUtf8(demo::kAnchorUserId), QString::fromUtf8(demo::kAnchorPlatformId),
              QString::fromUtf8(demo::kAnchorNickname), QString::fromUtf8(demo::kPlatformToken),
-             demo::kAnchorRichLevel});
+             demo::kAnchorRichLevel, QString::fromUtf8(demo::kPlatformLoginName),
+             QString::fromUtf8(demo::kPlatformLoginPassword)});
     addUser({QString::fromUtf8(demo::kViewerUserId), QString::fromUtf8(demo::kViewerPlatformId),
-             QString::fromUtf8(demo::kViewerNickname), QString::fromUtf8(demo::kViewerToken), 3});
+             QString::fromUtf8(demo::kViewerNickname), QString::fromUtf8(demo::kViewerToken), 3,
+             QString::fromUtf8(demo::kViewerLoginName),
+             QString::fromUtf8(demo::kViewerLoginPassword)});
 
     PlatformRoom room;
     room.roomId = QString::fromUtf8(demo::kRoomId);
@@ -139,7 +142,8 @@ void PlatformStandIn::seed()
     for (size_t i = 0; i < std::size(demo::kPkRoomIds); ++i) {
         addUser({QString::fromUtf8(demo::kPkAnchorUserIds[i]),
                  QString::fromUtf8(demo::kPkAnchorPlatformIds[i]),
-                 QString::fromUtf8(demo::kPkAnchorNicknames[i]), QString(), 0});
+                 QString::fromUtf8(demo::kPkAnchorNicknames[i]), QString(), 0, QString(),
+                 QString()});
         PlatformRoom pk;
         pk.roomId = QString::fromUtf8(demo::kPkRoomIds[i]);
         pk.customId = QString::fromUtf8(demo::kPkRoomCustomIds[i]);
@@ -234,6 +238,31 @@ PlatformUser PlatformStandIn::userOfCookie(const QByteArray &cookieHeader, bool 
         }
     }
     return PlatformUser();
+}
+
+PlatformUser PlatformStandIn::userOfSignIn(const QString &name, const QString &password,
+                                           bool *found) const
+{
+    if (found)
+        *found = false;
+    if (name.isEmpty() || password.isEmpty())
+        return PlatformUser();
+    for (const PlatformUser &u : m_users) {
+        if (u.loginName.isEmpty() || u.password.isEmpty() || u.token.isEmpty())
+            continue;
+        if ((name == u.loginName || name == u.rodivodId) && password == u.password) {
+            if (found)
+                *found = true;
+            return u;
+        }
+    }
+    return PlatformUser();
+}
+
+QString PlatformStandIn::cookieOf(const PlatformUser &user)
+{
+    return QStringLiteral("RodIv=RodIvID=%1&t=%2&UserID=%3")
+            .arg(user.rodivodId, user.token, user.userId);
 }
 
 HttpResponse PlatformStandIn::reply(const QJsonObject &object, const HttpRequest &request) const

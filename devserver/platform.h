@@ -18,6 +18,10 @@ struct PlatformUser
     QString nickName;
     QString token; // the "t" part of the user's login cookie
     int richLevel = 0;
+    // Sign-in on the login pages (by account name or platform id); a user
+    // without both cannot sign in there.
+    QString loginName;
+    QString password;
 };
 
 struct StarTag
@@ -109,6 +113,14 @@ public:
 
     // The user a Cookie header signs in, by the token of its "t" part.
     PlatformUser userOfCookie(const QByteArray &cookieHeader, bool *found = nullptr) const;
+
+    // The user whose account name or platform id and password these are, for
+    // the login pages; only users with a login name, a password and a token.
+    PlatformUser userOfSignIn(const QString &name, const QString &password,
+                              bool *found = nullptr) const;
+    // A user's login cookie as the platform sets it: "RodIv=RodIvID=<platform
+    // id>&t=<token>&UserID=<user id>" (name, "=", value).
+    static QString cookieOf(const PlatformUser &user);
 
     // A small solid-colour PNG picture.
     static QByteArray makePng(int width, int height, quint32 rgb);

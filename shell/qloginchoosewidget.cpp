@@ -1,8 +1,15 @@
 #include "qloginchoosewidget.h"
 
+#include "ui_qloginchoosewidget.h"
+
+#include <QPainter>
+#include <QStyleOption>
+
 QLoginChooseWidget::QLoginChooseWidget(QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), ui(std::make_unique<Ui::QLoginChooseWidget>())
 {
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);
 }
 
 QLoginChooseWidget::~QLoginChooseWidget() = default;
@@ -11,4 +18,29 @@ void QLoginChooseWidget::SlotParentMouseClick()
 {
     if (isVisible())
         hide();
+}
+
+void QLoginChooseWidget::on_pushButton_qq_clicked()
+{
+    emit sigLoginType(QQLogin);
+}
+
+void QLoginChooseWidget::on_pushButton_wx_clicked()
+{
+    emit sigLoginType(WeChatLogin);
+}
+
+void QLoginChooseWidget::on_pushButton_user_account_clicked()
+{
+    emit sigLoginType(AccountLogin);
+}
+
+void QLoginChooseWidget::paintEvent(QPaintEvent *event)
+{
+    // Frameless: the style sheet paints the window itself.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -25,7 +26,19 @@ const QList<Settings::Entry> kEntries = {
         {"PLATFORM_SERVICE", "http://127.0.0.1:18085",
          "platform service origin: rooms, anchors, tags, live check, mute, kick"},
         {"SOCKET_SCHEDULER", "http://127.0.0.1:18086", "platform socket scheduler origin"},
-        {"PLATFORM_LOGIN", "http://127.0.0.1:18087", "platform login pages origin"},
+        {"PLATFORM_LOGIN", "http://127.0.0.1:18087",
+         "platform login pages origin: QQ and WeChat sign-in"},
+        {"PLATFORM_ACCOUNT_LOGIN", "",
+         "platform account login origin (default: the platform login pages origin)"},
+        {"PLATFORM_HOME", "",
+         "platform main web origin, named to the account login page (default: the platform "
+         "login pages origin)"},
+        {"PLATFORM_STATIC", "",
+         "platform static origin, named to the account login page (default: the platform "
+         "login pages origin)"},
+        {"PLATFORM_DOMAIN", "127.0.0.1", "platform domain, named to the QQ and WeChat login pages"},
+        {"PLATFORM_LOGIN_MID", "8d1f0c5e2b7a4963a0e4c6b29f3d7e15",
+         "client identifier of the QQ login page: 32 lowercase hexadecimal digits"},
         {"SOUND_SERVER", "http://127.0.0.1:18088", "maker sound server origin"},
         {"TTS_SERVICE", "http://127.0.0.1:18090", "text-to-speech service origin"},
         {"HEARTBEAT", "http://127.0.0.1:18092", "maker session heartbeat origin"},
@@ -150,6 +163,41 @@ QString Settings::platformLogin()
 {
     return origin("PLATFORM_LOGIN");
 }
+QString Settings::platformAccountLogin()
+{
+    const QString v = origin("PLATFORM_ACCOUNT_LOGIN");
+    return v.isEmpty() ? platformLogin() : v;
+}
+QString Settings::platformHome()
+{
+    const QString v = origin("PLATFORM_HOME");
+    return v.isEmpty() ? platformLogin() : v;
+}
+QString Settings::platformStatic()
+{
+    const QString v = origin("PLATFORM_STATIC");
+    return v.isEmpty() ? platformLogin() : v;
+}
+
+QString Settings::platformDomain()
+{
+    // Placed into the login page's query as it stands: a host name only.
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
+    const QString v = value(QStringLiteral("PLATFORM_DOMAIN")).trimmed();
+    if (host.match(v).hasMatch())
+        return v;
+    return defaultValue(QStringLiteral("PLATFORM_DOMAIN"));
+}
+
+QString Settings::platformLoginMid()
+{
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    const QString v = value(QStringLiteral("PLATFORM_LOGIN_MID")).trimmed();
+    if (hex32.match(v).hasMatch())
+        return v;
+    return defaultValue(QStringLiteral("PLATFORM_LOGIN_MID"));
+}
+
 QString Settings::soundServer()
 {
     return origin("SOUND_SERVER");

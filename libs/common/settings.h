@@ -43,7 +43,18 @@ public:
     static QString platformWeb();
     static QString platformService();
     static QString socketScheduler();
+    // Platform login pages: QQ and WeChat sign-in on platformLogin(), the
+    // account sign-in on platformAccountLogin(); the account page is told the
+    // platform's main web and static origins. The three default to
+    // platformLogin(). The domain (a host name) and the 32-digit lowercase
+    // hexadecimal client identifier go into the QQ and WeChat page queries
+    // as they stand: an invalid value gives the default.
     static QString platformLogin();
+    static QString platformAccountLogin();
+    static QString platformHome();
+    static QString platformStatic();
+    static QString platformDomain();
+    static QString platformLoginMid();
     static QString soundServer();
     static QString ttsService();
     static QString heartbeat();
