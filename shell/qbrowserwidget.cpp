@@ -32,7 +32,7 @@ const char kThirdLoginQuery[]
 } // namespace
 
 QBrowserWidget::QBrowserWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::QBrowserWidget>())
+    : QWidget(parent), ui(std::make_unique<Ui::QBrowserWidget>()), m_drag(kDragBandHeight)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);
@@ -110,32 +110,25 @@ void QBrowserWidget::on_pushButton_close_clicked()
 
 void QBrowserWidget::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < kDragBandHeight) {
-        m_dragOffset = event->pos();
-        m_dragging = true;
-    }
+    m_drag.press(event);
     QWidget::mousePressEvent(event);
 }
 
 void QBrowserWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void QBrowserWidget::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_dragOffset);
+    m_drag.move(this, event);
     QWidget::mouseMoveEvent(event);
 }
 
 void QBrowserWidget::paintEvent(QPaintEvent *event)
 {
     // Frameless: the style sheet paints the window itself.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    tessiva::paintStyleSheetBackground(this);
     QWidget::paintEvent(event);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "windowframe.h"
+
 #include <memory>
 
 class QMouseEvent;
@@ -64,8 +66,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::QBrowserWidget> ui;
-    bool m_dragging = false;
-    QPoint m_dragOffset; // press position inside the window
+    tessiva::WindowDrag m_drag;
     int m_loginType = -1; // 0 or more: the watch is on
     QWebEngineCookieStore *m_cookieStore = nullptr; // of the view's profile
     QString m_weChatAddress; // with %1 for the client time

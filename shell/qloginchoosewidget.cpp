@@ -1,4 +1,5 @@
 #include "qloginchoosewidget.h"
+#include "windowframe.h"
 
 #include "ui_qloginchoosewidget.h"
 
@@ -38,9 +39,6 @@ void QLoginChooseWidget::on_pushButton_user_account_clicked()
 void QLoginChooseWidget::paintEvent(QPaintEvent *event)
 {
     // Frameless: the style sheet paints the window itself.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    tessiva::paintStyleSheetBackground(this);
     QWidget::paintEvent(event);
 }
