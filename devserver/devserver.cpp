@@ -2,6 +2,7 @@
 
 #include "chatroomservice.h"
 #include "heartbeatservice.h"
+#include "helppage.h"
 #include "loginpages.h"
 #include "makerservice.h"
 #include "pksocketserver.h"
@@ -47,6 +48,7 @@ DevServer::DevServer(QObject *parent)
                                      http(QStringLiteral("PLATFORM_SERVICE")),
                                      http(QStringLiteral("SOCKET_SCHEDULER")), m_pictures, this);
     m_loginPages = new PlatformLoginPages(http(QStringLiteral("PLATFORM_LOGIN")), m_platform, this);
+    installHelpPage(http(QStringLiteral("MAKER_WEB")));
     m_roomSocket = new RoomSocketServer(this);
     // One socket service on the platform serves the room robot and the PK
     // clients: each stand-in hands the other's clients over.
@@ -113,6 +115,8 @@ void DevServer::applyToEnvironment() const
 {
     for (auto it = m_http.cbegin(); it != m_http.cend(); ++it)
         qputenv(qPrintable(QStringLiteral("TESSIVA_") + it.key()), it.value()->origin().toUtf8());
+    const QString helpPage = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kHelpPagePath);
+    qputenv("TESSIVA_HELP_PAGE", helpPage.toUtf8());
 }
 
 } // namespace devserver
