@@ -69,9 +69,8 @@ const char kPage[] = R"html(<!DOCTYPE html>
 
 void installHelpPage(HttpServer *web)
 {
-    web->route("GET", QString::fromLatin1(kHelpPagePath), [](const HttpRequest &) {
-        return HttpResponse::text(QByteArray(kPage), kHtml);
-    });
+    web->route("GET", QString::fromLatin1(kHelpPagePath),
+               [](const HttpRequest &) { return HttpResponse::text(QByteArray(kPage), kHtml); });
 }
 
 } // namespace devserver

@@ -52,8 +52,7 @@ bool isRoomNumber(const QString &text)
 
 } // namespace
 
-QBindKVRoomId::QBindKVRoomId(QWidget *parent)
-    : QWidget(parent)
+QBindKVRoomId::QBindKVRoomId(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);
@@ -206,7 +205,8 @@ void QBindKVRoomId::onCheckRoomReply(const QString &reply)
     if (m_pJsonAssist && m_pMiddleData && m_pJsonAssist->parseAnchorInfo(reply)) {
         const AnchorInfo anchor = m_pMiddleData->getAnchorInfo();
         found = !anchor.roomId.isEmpty()
-                && (room == anchor.roomId || (!anchor.customId.isEmpty() && room == anchor.customId));
+                && (room == anchor.roomId
+                    || (!anchor.customId.isEmpty() && room == anchor.customId));
         if (found) {
             m_checkedText = room;
             m_checkedRoomId = anchor.roomId;
@@ -249,10 +249,10 @@ void QBindKVRoomId::onBindRoomReply(const QString &reply)
 
     startRequest(kBindFlag);
     if (m_pMiddleData) {
-        m_pMiddleData->writeLogData(QStringLiteral("直播间绑定： %1 绑定的房间号 %2")
-                                            .arg(m_pMiddleData->getLoginInfo().mobile,
-                                                 m_checkedRoomId),
-                                    1);
+        m_pMiddleData->writeLogData(
+                QStringLiteral("直播间绑定： %1 绑定的房间号 %2")
+                        .arg(m_pMiddleData->getLoginInfo().mobile, m_checkedRoomId),
+                1);
         m_pMiddleData->send_bindMobileRoom(m_checkedRoomId, kBindFlag);
     }
 }

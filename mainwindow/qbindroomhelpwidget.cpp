@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-QBindRoomHelpWidget::QBindRoomHelpWidget(QWidget *parent)
-    : QWidget(parent)
+QBindRoomHelpWidget::QBindRoomHelpWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::Tool);

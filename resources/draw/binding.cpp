@@ -179,8 +179,8 @@ void helpBackground(QPainter &p, const QRectF &r)
     text(p, QRectF(c1.left() + 48, c1.top() + 12, 400, 28), QStringLiteral("填写并验证直播间号码"),
          kInk, 16, true, Qt::AlignLeft | Qt::AlignVCenter);
     text(p, QRectF(c1.left() + 48, c1.top() + 38, 480, 20),
-         QStringLiteral("房间号或直播间短号均可，点击「验 证」确认直播间存在。"), color::muted.darker(130),
-         12, false, Qt::AlignLeft | Qt::AlignVCenter);
+         QStringLiteral("房间号或直播间短号均可，点击「验 证」确认直播间存在。"),
+         color::muted.darker(130), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
     const QRectF in1(c1.left() + 48, c1.top() + 66, 286, 36);
     mockInput(p, in1, QStringLiteral("100001"), QStringLiteral("验 证"));
     clickMark(p, QPointF(in1.right() - 30, in1.top() + 20));
@@ -191,8 +191,8 @@ void helpBackground(QPainter &p, const QRectF &r)
     QRectF c2(left, 174, width, 172);
     card(p, c2);
     stepNumber(p, QPointF(c2.left() + 26, c2.top() + 26), 2);
-    text(p, QRectF(c2.left() + 48, c2.top() + 12, 400, 28), QStringLiteral("把验证码写进房间公告"), kInk,
-         16, true, Qt::AlignLeft | Qt::AlignVCenter);
+    text(p, QRectF(c2.left() + 48, c2.top() + 12, 400, 28), QStringLiteral("把验证码写进房间公告"),
+         kInk, 16, true, Qt::AlignLeft | Qt::AlignVCenter);
     text(p, QRectF(c2.left() + 48, c2.top() + 38, 480, 20),
          QStringLiteral("点击「获取验证码」，到您的直播间修改公告，加入这串验证码并保存。"),
          color::muted.darker(130), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
@@ -235,8 +235,8 @@ void helpBackground(QPainter &p, const QRectF &r)
     QRectF c3(left, 356, width, 118);
     card(p, c3);
     stepNumber(p, QPointF(c3.left() + 26, c3.top() + 26), 3);
-    text(p, QRectF(c3.left() + 48, c3.top() + 12, 400, 28), QStringLiteral("点击「绑定直播间」"), kInk, 16,
-         true, Qt::AlignLeft | Qt::AlignVCenter);
+    text(p, QRectF(c3.left() + 48, c3.top() + 12, 400, 28), QStringLiteral("点击「绑定直播间」"),
+         kInk, 16, true, Qt::AlignLeft | Qt::AlignVCenter);
     text(p, QRectF(c3.left() + 48, c3.top() + 38, 480, 20),
          QStringLiteral("公告更新约需3分钟；若提示未找到验证码，请3分钟后再次点击绑定。"),
          color::muted.darker(130), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
@@ -244,8 +244,9 @@ void helpBackground(QPainter &p, const QRectF &r)
     actionButton(p, b3, 0);
     text(p, b3, QStringLiteral("绑定直播间"), Qt::white, 15);
     clickMark(p, QPointF(b3.right() - 40, b3.top() + 18));
-    text(p, QRectF(b3.right() + 14, b3.top(), 250, 36), QStringLiteral("✔ 绑定成功，助手即可为您服务"),
-         kGreen, 13, false, Qt::AlignLeft | Qt::AlignVCenter);
+    text(p, QRectF(b3.right() + 14, b3.top(), 250, 36),
+         QStringLiteral("✔ 绑定成功，助手即可为您服务"), kGreen, 13, false,
+         Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace

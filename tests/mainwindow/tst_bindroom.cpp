@@ -34,7 +34,8 @@ const QString kExists = QStringLiteral("该直播间存在，可以绑定！！"
 const QString kMissing = QStringLiteral("该直播间不存在，请重新填写！！");
 const QString kBadNumber = QStringLiteral("请填写正确的直播间号码！！");
 const QString kVerifyFirst = QStringLiteral("请先点击「验 证」确认您的直播间号码！！");
-const QString kCodeFirst = QStringLiteral("请先点击「获取验证码」，并将验证码填写到您的房间公告！！");
+const QString kCodeFirst
+        = QStringLiteral("请先点击「获取验证码」，并将验证码填写到您的房间公告！！");
 const QString kWaitAnnouncement
         = QStringLiteral("RodIvod直播间公告更新需3分钟，请于3分钟后再次点击绑定！");
 const QString kBind = QStringLiteral("绑定直播间");
@@ -110,8 +111,8 @@ void TstBindRoom::cleanup()
 
 void TstBindRoom::signIn(const QString &password)
 {
-    const QJsonObject data {{"id", 31},       {"mobile", kMobile}, {"password", password},
-                            {"roomid", ""},   {"token", "tk-31"},  {"cookie", ""}};
+    const QJsonObject data {{"id", 31},     {"mobile", kMobile}, {"password", password},
+                            {"roomid", ""}, {"token", "tk-31"},  {"cookie", ""}};
     QMiddleDataClass::getInstance()->setLoginInfoFromJson(
             QJsonObject {{"code", "1"}, {"msg", "ok"}, {"data", data}});
 }
@@ -138,8 +139,9 @@ void TstBindRoom::verifyRoom(const QString &room)
 
 bool TstBindRoom::setAnnouncement(const QString &roomId, const QString &text)
 {
-    QNetworkRequest request(QUrl(m_server.origin(QStringLiteral("PLATFORM_SERVICE"))
-                                 + QStringLiteral("/_devserver/rooms/%1/announcement").arg(roomId)));
+    QNetworkRequest request(
+            QUrl(m_server.origin(QStringLiteral("PLATFORM_SERVICE"))
+                 + QStringLiteral("/_devserver/rooms/%1/announcement").arg(roomId)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain; charset=utf-8");
     std::unique_ptr<QNetworkReply> reply(m_network.put(request, text.toUtf8()));
     QSignalSpy done(reply.get(), &QNetworkReply::finished);
@@ -153,8 +155,7 @@ void TstBindRoom::formAndPictures()
     QVERIFY(d.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(d.windowFlags() & Qt::Tool);
     QCOMPARE(d.label_title->text(), QStringLiteral("绑定直播间"));
-    QCOMPARE(d.label->text(),
-             QStringLiteral("直播间地址： ") + tessiva::Settings::platformHome());
+    QCOMPARE(d.label->text(), QStringLiteral("直播间地址： ") + tessiva::Settings::platformHome());
     QCOMPARE(d.label->textFormat(), Qt::PlainText);
     QCOMPARE(d.lineEdit_roomid->kind(), 10);
     QVERIFY(d.lineEdit_roomid->isHintShown());
@@ -197,8 +198,8 @@ void TstBindRoom::verify_data()
     QTest::newRow("blanks") << false << "   " << QStringList(kBadNumber) << "";
     QTest::newRow("not a number") << false << "10/01" << QStringList(kBadNumber) << "";
     QTest::newRow("room id") << false << kRoom << QStringList(kExists) << kRoom;
-    QTest::newRow("room id with blanks") << false << " " + kRoom + " " << QStringList(kExists)
-                                         << kRoom;
+    QTest::newRow("room id with blanks")
+            << false << " " + kRoom + " " << QStringList(kExists) << kRoom;
     QTest::newRow("custom id") << false << kCustomId << QStringList(kExists) << kRoom;
     QTest::newRow("not found") << false << "999999" << QStringList(kMissing) << "";
 }
@@ -228,10 +229,10 @@ void TstBindRoom::bindNeedsVerifiedRoomAndGeneratedCode_data()
     QTest::addColumn<QString>("box");
 
     QTest::newRow("no verify") << "" << kRoom << CodeField::Generated << kVerifyFirst;
-    QTest::newRow("failed verify") << "999999" << "999999" << CodeField::Generated
-                                   << kVerifyFirst;
-    QTest::newRow("another room typed") << kRoom << kOtherRoom << CodeField::Generated
-                                        << kVerifyFirst;
+    QTest::newRow("failed verify") << "999999"
+                                   << "999999" << CodeField::Generated << kVerifyFirst;
+    QTest::newRow("another room typed")
+            << kRoom << kOtherRoom << CodeField::Generated << kVerifyFirst;
     QTest::newRow("hint for room") << kRoom << "" << CodeField::Generated << kBadNumber;
     QTest::newRow("code hint") << kRoom << kRoom << CodeField::Hint << kCodeFirst;
     QTest::newRow("code emptied") << kRoom << kRoom << CodeField::Emptied << kCodeFirst;
@@ -320,7 +321,8 @@ void TstBindRoom::successfulBindSignalsTheTypedRoom()
     const QString code = m_dialog->generatedCode();
     QCOMPARE(code.size(), 10);
     QCOMPARE(m_dialog->lineEdit_code->userText(), code);
-    QVERIFY(setAnnouncement(kRoom, QStringLiteral("欢迎来到直播间 ") + code + QStringLiteral(" 每晚八点")));
+    QVERIFY(setAnnouncement(
+            kRoom, QStringLiteral("欢迎来到直播间 ") + code + QStringLiteral(" 每晚八点")));
     const int logSize = testkit::readFile(m_config.logDir() + "/info.log").size();
 
     m_dialog->pushButton_bind->click();
@@ -432,15 +434,15 @@ void TstBindRoom::helpDialog()
     for (QWidget *w : {static_cast<QWidget *>(m_dialog.get()), static_cast<QWidget *>(help)}) {
         w->move(100, 100);
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 40));
-        QMouseEvent below(QEvent::MouseMove, QPoint(220, 60), QPoint(320, 160),
-                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent below(QEvent::MouseMove, QPoint(220, 60), QPoint(320, 160), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &below);
         QCOMPARE(w->pos(), QPoint(100, 100));
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 40));
 
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 10));
-        QMouseEvent inBand(QEvent::MouseMove, QPoint(230, 30), QPoint(330, 130),
-                           Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent inBand(QEvent::MouseMove, QPoint(230, 30), QPoint(330, 130), Qt::NoButton,
+                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &inBand);
         QCOMPARE(w->pos(), QPoint(330, 130) - QPoint(200, 10)); // the cursor less the press
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(230, 30));
