@@ -19,8 +19,14 @@
 #include "qrodivodassistantwidget.h"
 #include "qtassisthelperclass.h"
 #include "qtpkdetailwidget.h"
+#include "textcodec.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMovie>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -250,7 +256,7 @@ void QTessivaAssistant::on_pushButton_logout_kg_clicked()
 void QTessivaAssistant::LogoutRodIvodSystem()
 {
     label_head_img->setDefault();
-    label_wealth_level->hide();
+    showRichLevel(QString());
     stackedWidget_log->setCurrentIndex(0);
     if (m_pRobotWidget)
         m_pRobotWidget->logoutRodIvodSystem();
@@ -272,31 +278,335 @@ void QTessivaAssistant::on_pushButton_bind_clicked()
 
 // Session request chain -------------------------------------------------------------
 
-void QTessivaAssistant::requestUserConfig()
+void QTessivaAssistant::startRequest(int flag)
 {
-    // First step of the session chain: the stored robot settings.
+    m_pRequestTimer->stop();
+    m_nRequestFlag = flag;
+    m_nPictureTicks = 0;
+    m_pRequestTimer->start(kRequestPollMs);
 }
 
-void QTessivaAssistant::SlotGetBrowserCookie(QString s_value)
+void QTessivaAssistant::stopRequest()
 {
-    Q_UNUSED(s_value)
-    // The platform cookie step of the session chain.
-}
-
-void QTessivaAssistant::SlotBindRoomOK(QString roomId)
-{
-    Q_UNUSED(roomId)
-    // The room step of the session chain.
+    m_pRequestTimer->stop();
+    m_nRequestFlag = kNoRequest;
 }
 
 void QTessivaAssistant::SlotRequestTimerEvent()
 {
-    // Polls the reply of the pending request of the session chain.
+    const int flag = m_nRequestFlag;
+    if (flag <= 0)
+        return;
+    if (flag < 1000) {
+        // Maker web API.
+        const QString reply = m_pBrennick->GetKVWebRequestRes(flag);
+        if (!reply.isEmpty() && flag == kUserConfigFlag)
+            onUserConfigReply(reply);
+        return;
+    }
+    // The picture waits name no request of their own.
+    if (flag == kUserImagesFlag) {
+        showUserImages();
+        return;
+    }
+    if (flag == kAnchorImagesFlag) {
+        showAnchorImages();
+        return;
+    }
+    const QString reply = m_pHollisfer->GetWebResultByFlag(flag);
+    if (reply.isEmpty())
+        return;
+    switch (flag) {
+    case kRodIvodUserFlag:
+        onRodIvodUserInfoReply(reply);
+        break;
+    case kAnchorInfoFlag:
+        onAnchorInfoReply(reply);
+        break;
+    case kStarTagsFlag:
+        onStarTagsReply(reply);
+        break;
+    default:
+        break; // not ours: left pending
+    }
+}
+
+// Robot settings ------------------------------------------------------------------
+
+void QTessivaAssistant::requestUserConfig()
+{
+    // First step of the session chain: the stored robot settings. Until they
+    // come back usable nothing is saved, so that the defaults never replace
+    // what the anchor stored.
+    if (!m_pMiddleData)
+        return;
+    m_configState = ConfigState::Pending;
+    m_bConfigRetry = false;
+    m_strSavedConfig.clear();
+    askUserConfig();
+}
+
+void QTessivaAssistant::askUserConfig()
+{
+    startRequest(kUserConfigFlag);
+    m_pMiddleData->post_robot_basic_info(kUserConfigFlag);
+}
+
+void QTessivaAssistant::onUserConfigReply(const QString &reply)
+{
+    stopRequest();
+    const bool retry = m_bConfigRetry;
+    m_bConfigRetry = false;
+    if (applyUserConfig(reply)) {
+        m_configState = ConfigState::Loaded;
+        // What is stored now counts as saved: only a change is sent.
+        m_strSavedConfig = wrappedRobotConfig();
+    } else {
+        m_configState = ConfigState::Failed;
+        m_pMiddleData->writeLogData(
+                QStringLiteral("robot settings not loaded; asking again before any save"), 0);
+    }
+    // A second try only loads the settings; the chain ran on the first.
+    if (!retry)
+        useSavedCookie();
+}
+
+bool QTessivaAssistant::applyUserConfig(const QString &reply)
+{
+    const QJsonObject object = QJsonAssist::documentOf(reply).object();
+    if (QJsonAssist::readText(object.value(QStringLiteral("code"))) != QLatin1String("1"))
+        return false; // network error or refusal: nothing is known
+    const QString stored = m_pJsonAssist->parseUserConfig(reply);
+    if (stored.isEmpty())
+        return true; // the account holds no settings yet
+    if (!m_pRobotWidget)
+        return false;
+
+    // Base64 of the GBK bytes of a JSON object {"RobotWidget": text}.
+    const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
+            tessiva::toLocal8Bit(stored), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return false;
+    const QJsonDocument document = QJsonAssist::documentOf(tessiva::fromLocal8Bit(*bytes));
+    if (!document.isObject())
+        return false;
+    const QJsonValue robot = document.object().value(QStringLiteral("RobotWidget"));
+    if (robot.isString())
+        m_pRobotWidget->setRobotConfig(robot.toString());
+    return true;
+}
+
+QString QTessivaAssistant::wrappedRobotConfig() const
+{
+    const QJsonObject object {{QStringLiteral("RobotWidget"), m_pRobotWidget->getRobotConfig()}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 void QTessivaAssistant::SlotSaveConfigTimerEvent()
 {
-    // The periodic save of the robot settings.
+    if (!m_pMiddleData || !m_pRobotWidget)
+        return;
+    if (m_configState != ConfigState::Loaded) {
+        // The stored settings are not known yet: ask again (once the chain is
+        // idle) instead of sending the defaults over them.
+        if (m_nRequestFlag == kNoRequest) {
+            m_bConfigRetry = true;
+            askUserConfig();
+        }
+        return;
+    }
+    const QString text = wrappedRobotConfig();
+    if (text == m_strSavedConfig)
+        return;
+    m_strSavedConfig = text;
+    m_pMiddleData->save_user_config(text);
+}
+
+// Platform user -------------------------------------------------------------------
+
+void QTessivaAssistant::useSavedCookie()
+{
+    // The account keeps the cookie with its "&" written as "&amp;".
+    QString cookie = m_pMiddleData ? m_pMiddleData->getLoginInfo().cookie : QString();
+    if (cookie.startsWith(QLatin1String("RodIv=RodIvID="))) {
+        cookie.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        SlotGetBrowserCookie(cookie);
+    } else {
+        showBoundRoom();
+    }
+}
+
+void QTessivaAssistant::SlotGetBrowserCookie(QString s_value)
+{
+    if (m_pBrowserWidget)
+        m_pBrowserWidget->hide();
+
+    startRequest(kRodIvodUserFlag);
+    m_pHollisfer->get_info_from_url(s_value);
+    if (m_pMiddleData)
+        m_pMiddleData->save_UserCookie(s_value);
+    if (m_pRobotWidget)
+        m_pRobotWidget->setRodIvodCookie(s_value);
+
+    // The platform token is the cookie's "t" part.
+    QString value = s_value;
+    value.remove(QLatin1String("RodIv="));
+    const QStringList parts = value.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part.startsWith(QLatin1String("t="))) {
+            m_pJsonAssist->setRodIvodToken(part.mid(2));
+            break;
+        }
+    }
+}
+
+void QTessivaAssistant::onRodIvodUserInfoReply(const QString &reply)
+{
+    stopRequest();
+    // Only a reply that holds the user signs the account panel in; after any
+    // other (an expired cookie, a network error) the panel keeps offering the
+    // platform sign-in and the chain goes on with the room.
+    const QJsonObject data
+            = QJsonAssist::readObject(QJsonAssist::documentOf(reply).object().value(
+                    QStringLiteral("data")));
+    if (QJsonAssist::readObject(data.value(QStringLiteral("fxUserInfo"))).isEmpty()) {
+        m_pMiddleData->writeLogData(QStringLiteral("platform user not signed in"), 0);
+        showBoundRoom();
+        return;
+    }
+    m_pJsonAssist->parseRodIvodUserInfo(reply);
+    const RodIvodUserInfo user = m_pMiddleData->getRodIvodUserInfo();
+    if (m_pRobotWidget)
+        m_pRobotWidget->setRodIvodId(user.rodivodId);
+    label_nickname->setText(user.nickName);
+    m_strUserLogoUrl = user.userLogo;
+    m_strRichIconUrl = user.richIcon;
+    m_pHollisfer->downLoadUserInfo(user.userLogo, user.richIcon);
+    startRequest(kUserImagesFlag);
+}
+
+QString QTessivaAssistant::picturePath(int slot) const
+{
+    // The cache names its folder for an empty address; only a file counts.
+    const QString path = m_pHollisfer->GetRodIvodUserInfo(slot);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+bool QTessivaAssistant::pictureReady(const QString &url, int slot) const
+{
+    return url.isEmpty() || !picturePath(slot).isEmpty();
+}
+
+void QTessivaAssistant::showRichLevel(const QString &path)
+{
+    QMovie *earlier = m_pRichLevelMovie;
+    m_pRichLevelMovie = nullptr;
+    if (path.isEmpty()) {
+        label_wealth_level->clear();
+        label_wealth_level->hide();
+    } else {
+        m_pRichLevelMovie = new QMovie(path, QByteArray(), this);
+        label_wealth_level->setMovie(m_pRichLevelMovie);
+        m_pRichLevelMovie->start();
+        label_wealth_level->show();
+    }
+    delete earlier;
+}
+
+void QTessivaAssistant::showUserImages()
+{
+    // Slot 0 avatar, slot 1 rich-level icon. The wait ends when both are in
+    // the cache or after kPictureWaitMs; what did not come shows the default.
+    const bool ready = pictureReady(m_strUserLogoUrl, 0) && pictureReady(m_strRichIconUrl, 1);
+    if (!ready && ++m_nPictureTicks < kPictureWaitTicks)
+        return;
+    stopRequest();
+    showRichLevel(picturePath(1));
+    const QString avatar = picturePath(0);
+    if (avatar.isEmpty())
+        label_head_img->setDefault();
+    else
+        label_head_img->setImage(avatar, 1);
+    stackedWidget_log->setCurrentIndex(1);
+    // The anchor's pictures share the cache's queue: the room step follows
+    // the user's pictures.
+    showBoundRoom();
+}
+
+// Bound room ----------------------------------------------------------------------
+
+void QTessivaAssistant::showBoundRoom()
+{
+    const QString roomId = m_pMiddleData ? m_pMiddleData->getLoginInfo().roomid : QString();
+    if (!roomId.isEmpty())
+        SlotBindRoomOK(roomId);
+}
+
+void QTessivaAssistant::SlotBindRoomOK(QString roomId)
+{
+    if (roomId.isEmpty())
+        return;
+    stackedWidget_2->setCurrentIndex(1);
+    label_roomid->setText(roomId);
+    startRequest(kAnchorInfoFlag);
+    m_pHollisfer->setAnchorInfo(roomId);
+}
+
+void QTessivaAssistant::onAnchorInfoReply(const QString &reply)
+{
+    stopRequest();
+    // A reply without the room's data leaves the bound room as it was: its
+    // anchor record may be an earlier room's or empty.
+    if (!m_pJsonAssist->parseAnchorInfo(reply)
+        || m_pMiddleData->getAnchorInfo().roomId.isEmpty()) {
+        m_pMiddleData->writeLogData(QStringLiteral("room information not usable"), 0);
+        return;
+    }
+    const AnchorInfo anchor = m_pMiddleData->getAnchorInfo();
+    m_pMiddleData->setRoomId(anchor.roomId);
+    if (m_pRobotWidget)
+        m_pRobotWidget->setRoomId(anchor.roomId);
+    if (m_pPopularAssistantWidget)
+        m_pPopularAssistantWidget->setRoomId(anchor.roomId);
+    label_zhubo_nickname->setText(anchor.nickName);
+    m_strAnchorLogoUrl = anchor.userLogo;
+    m_strStarIconUrl = anchor.starIcon;
+    m_pHollisfer->downLoadUserInfo_anchor(anchor.userLogo, anchor.starIcon);
+    startRequest(kAnchorImagesFlag);
+}
+
+void QTessivaAssistant::showAnchorImages()
+{
+    // Slot 2 avatar, slot 3 star icon; ends like the user's picture wait.
+    const bool ready = pictureReady(m_strAnchorLogoUrl, 2) && pictureReady(m_strStarIconUrl, 3);
+    if (!ready && ++m_nPictureTicks < kPictureWaitTicks)
+        return;
+    stopRequest();
+    const QString star = picturePath(3);
+    if (star.isEmpty())
+        label_zhubo_level->clear();
+    else
+        label_zhubo_level->setImage(star, 2);
+    const QString avatar = picturePath(2);
+    if (avatar.isEmpty())
+        label_head_img_zb->setDefault();
+    else
+        label_head_img_zb->setImage(avatar, 1);
+    startRequest(kStarTagsFlag);
+    m_pHollisfer->SetAnchor_StarsTag();
+}
+
+void QTessivaAssistant::onStarTagsReply(const QString &reply)
+{
+    stopRequest();
+    const QList<StarTagInfo> tags = m_pJsonAssist->parseStarTags(reply);
+    widget_zhubo_tag->clearTags();
+    if (tags.isEmpty()) {
+        widget_zhubo_tag->addNoTag();
+        return;
+    }
+    for (const StarTagInfo &tag : tags)
+        widget_zhubo_tag->addTag(tag.tagsName, tag.tagsColor);
 }
 
 // Navigation ------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class QJsonAssist;
 class QLoginChooseWidget;
 class QMiddleDataClass;
 class QMouseEvent;
+class QMovie;
 class QPaintEvent;
 class QPopularAssistantWidget;
 class QPushButton;
@@ -75,6 +76,17 @@ public:
     static constexpr int kSaveConfigMs = 60000;
     // No request pending.
     static constexpr int kNoRequest = -1;
+    // Steps of the session chain: the request flag that each one waits for.
+    static constexpr int kUserConfigFlag = 10; // maker web API: robot settings
+    static constexpr int kRodIvodUserFlag = 1001; // platform: current user
+    static constexpr int kUserImagesFlag = 1002; // wait: user's pictures
+    static constexpr int kAnchorInfoFlag = 1005; // platform: room and anchor
+    static constexpr int kStarTagsFlag = 1006; // platform: the anchor's star tags
+    static constexpr int kAnchorImagesFlag = 1007; // wait: anchor's pictures
+    // How long a picture wait lasts before the chain goes on without the
+    // pictures that did not come.
+    static constexpr int kPictureWaitMs = 10000;
+    static constexpr int kPictureWaitTicks = kPictureWaitMs / kRequestPollMs;
 
     explicit QTessivaAssistant(QWidget *parent = nullptr);
     ~QTessivaAssistant() override;
@@ -94,6 +106,9 @@ public:
     int requestFlag() const { return m_nRequestFlag; }
     // True while the navigation buttons are locked.
     bool isNavigationLocked() const;
+    // True once the stored robot settings came back usable (applied, or the
+    // server holds none): only then does the save timer send anything.
+    bool isRobotConfigLoaded() const { return m_configState == ConfigState::Loaded; }
     // The nine checkable navigation buttons, in the column's order.
     QList<QPushButton *> navigationButtons() const;
 
@@ -160,6 +175,29 @@ private:
     void showTitleVersion();
     void requestUserConfig();
 
+    // Session chain.
+    enum class ConfigState { Pending, Loaded, Failed };
+    void startRequest(int flag);
+    void stopRequest();
+    void askUserConfig();
+    void onUserConfigReply(const QString &reply);
+    // Applies a usable settings reply; false when the reply is not usable.
+    bool applyUserConfig(const QString &reply);
+    // The robot settings as they are stored: {"RobotWidget": text}, indented.
+    QString wrappedRobotConfig() const;
+    void useSavedCookie();
+    void onRodIvodUserInfoReply(const QString &reply);
+    void showUserImages();
+    void showBoundRoom();
+    void onAnchorInfoReply(const QString &reply);
+    void showAnchorImages();
+    void onStarTagsReply(const QString &reply);
+    // A picture slot is ready when its address was empty (default picture)
+    // or its file is there.
+    bool pictureReady(const QString &url, int slot) const;
+    QString picturePath(int slot) const;
+    void showRichLevel(const QString &path);
+
     // The three kinds of navigation.
     void showRoomPage(QAbstractButton *button, int index, const std::function<void()> &action);
     void showFreePage(QAbstractButton *button, int index, const std::function<void()> &action);
@@ -186,6 +224,20 @@ private:
     QRodIvodAssistantWidget *m_pRodIvodAssistantWidget = nullptr;
     QTimer *m_pRequestTimer = nullptr;
     int m_nRequestFlag = kNoRequest;
+    // Ticks spent in the current picture wait.
+    int m_nPictureTicks = 0;
+    ConfigState m_configState = ConfigState::Pending;
+    // The pending settings request is a second try: its reply does not run
+    // the rest of the chain again.
+    bool m_bConfigRetry = false;
+    // The settings text as last loaded or saved (wrapped form).
+    QString m_strSavedConfig;
+    // Picture addresses of the pending waits.
+    QString m_strUserLogoUrl;
+    QString m_strRichIconUrl;
+    QString m_strAnchorLogoUrl;
+    QString m_strStarIconUrl;
+    QMovie *m_pRichLevelMovie = nullptr;
     int m_nCurrentPage = RobotPage;
     QTimer *m_pButtonTimer = nullptr;
 };

@@ -204,12 +204,15 @@ void TstMainWindow::initialState()
     QVERIFY(!w->browserWidget());
     QVERIFY(!w->bindRoomWidget());
 
-    // Timers: the settings save runs, the request poll and the lock do not.
+    // Timers: the settings save runs, the lock does not; the request poll
+    // waits for the stored robot settings, the session chain's first step.
     auto *save = w->findChild<QTimer *>("saveConfigTimer");
     QVERIFY(save && save->isActive());
     QCOMPARE(save->interval(), QTessivaAssistant::kSaveConfigMs);
-    QVERIFY(!w->findChild<QTimer *>("requestTimer")->isActive());
-    QCOMPARE(w->requestFlag(), QTessivaAssistant::kNoRequest);
+    auto *poll = w->findChild<QTimer *>("requestTimer");
+    QVERIFY(poll->isActive());
+    QCOMPARE(poll->interval(), QTessivaAssistant::kRequestPollMs);
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kUserConfigFlag);
 
     // The real-time page loaded while the window was built.
     QCOMPARE(pageMark(*w, QTessivaAssistant::RealTimePage), QStringLiteral("current.html"));

@@ -1,0 +1,490 @@
+// The main window's session chain against the devserver: robot settings load
+// and save, the platform cookie and its token, the account and room panels
+// with their pictures and star tags, and what the pages are handed.
+#include "demodata.h"
+#include "devserver.h"
+#include "guikit.h"
+#include "hollisfer.h"
+#include "makerservice.h"
+#include "platform.h"
+#include "qanchorstartagwidget.h"
+#include "qheadimagelabel.h"
+#include "qjsonassist.h"
+#include "qmiddledataclass.h"
+#include "qpopularassistantwidget.h"
+#include "qrobotwidget.h"
+#include "qtessivaassistant.h"
+#include "sharedtables.h"
+#include "testkit.h"
+#include "textcodec.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMovie>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using devserver::HttpResponse;
+
+namespace {
+
+const int kChainTimeoutMs = 20000;
+const QString kSelectConfig
+        = QStringLiteral("/rodivod/public/index.php/robot/userinfo/selectUserConfig");
+const QString kUpdateConfig
+        = QStringLiteral("/rodivod/public/index.php/robot/userinfo/updateuserconfig");
+const QString kRoomInfo = QStringLiteral("/VServices/RoomService.RoomService.roomInfo/");
+
+QString demoCookie()
+{
+    return QString::fromLatin1(devserver::demo::kCookie);
+}
+
+// A robot settings document with one section set.
+QString robotDocument(const QString &basic)
+{
+    return QString::fromUtf8(
+            QJsonDocument(QJsonObject {{QStringLiteral("BasicRobot"), basic}}).toJson());
+}
+
+// The stored form: Base64 of the GBK bytes of {"RobotWidget": document}.
+QString storedForm(const QString &document)
+{
+    const QByteArray json
+            = QJsonDocument(QJsonObject {{QStringLiteral("RobotWidget"), document}}).toJson();
+    return QString::fromLatin1(tessiva::toLocal8Bit(QString::fromUtf8(json)).toBase64());
+}
+
+// The BasicRobot section of a stored configuration.
+QString storedBasic(const QString &stored)
+{
+    const QString outer = tessiva::fromLocal8Bit(QByteArray::fromBase64(stored.toLatin1()));
+    const QString inner = QJsonDocument::fromJson(outer.toUtf8())
+                                  .object()
+                                  .value(QStringLiteral("RobotWidget"))
+                                  .toString();
+    return QJsonDocument::fromJson(inner.toUtf8())
+            .object()
+            .value(QStringLiteral("BasicRobot"))
+            .toString();
+}
+
+} // namespace
+
+class TstSessionChain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void fullChainFillsBothPanels();
+    void storedCookieToken_data();
+    void storedCookieToken();
+    void browserCookieIsTakenAsItIs();
+    void storedSettingsAppliedAndSavedOnChange();
+    void nothingSavedBeforeUsableLoad();
+    void failedLoadAsksAgain();
+    void unreadableStoredSettingsAreNeverOverwritten();
+    void anchorReplyThatFailsKeepsTheRoom();
+    void anchorWithoutStarIcon();
+    void pictureThatNeverComesEndsTheWait();
+    void noTagsShowsTheNoTagText();
+
+private:
+    // Signs the demo account in with this bound room and stored cookie.
+    void signIn(const QString &roomId, const QString &cookie);
+    std::unique_ptr<QTessivaAssistant> openWindow();
+    bool waitIdle(QTessivaAssistant &w, int timeoutMs = kChainTimeoutMs);
+    devserver::MakerService::Account *account();
+    int requests(const QString &origin, const QString &path) const
+    {
+        return m_server->http(origin)->requestsTo(path).size();
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<testkit::TestConfig> m_config;
+    std::unique_ptr<devserver::DevServer> m_server;
+    std::unique_ptr<testkit::RecordingPrompter> m_prompter;
+};
+
+void TstSessionChain::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
+    m_config = std::make_unique<testkit::TestConfig>();
+    QVERIFY(m_config->isValid());
+    for (const QString &folder :
+         {tessiva::RichLevelImgDir, tessiva::StarIconImgDir, tessiva::UserLogoImgDir})
+        QVERIFY(QDir().mkpath(m_config->configDir() + folder));
+
+    m_server = std::make_unique<devserver::DevServer>();
+    QString error;
+    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
+    for (const QString &name : devserver::DevServer::httpSettingNames())
+        m_config->setOverride(name, m_server->origin(name));
+}
+
+void TstSessionChain::cleanupTestCase()
+{
+    m_server.reset();
+}
+
+void TstSessionChain::init()
+{
+    m_prompter = std::make_unique<testkit::RecordingPrompter>();
+    account()->basicConfig.clear();
+    QJsonAssist::getInstance()->setRodIvodToken(QStringLiteral("EARLIER"));
+}
+
+void TstSessionChain::cleanup()
+{
+    m_prompter.reset();
+}
+
+devserver::MakerService::Account *TstSessionChain::account()
+{
+    return m_server->maker()->account(QString::fromLatin1(devserver::demo::kMobile));
+}
+
+void TstSessionChain::signIn(const QString &roomId, const QString &cookie)
+{
+    account()->roomId = roomId;
+    account()->cookie = cookie;
+    const QJsonObject data {
+            {QStringLiteral("id"), 1},
+            {QStringLiteral("mobile"), QString::fromLatin1(devserver::demo::kMobile)},
+            {QStringLiteral("password"), QString::fromLatin1(devserver::demo::kPassword)},
+            {QStringLiteral("roomid"), roomId},
+            {QStringLiteral("token"), QString::fromLatin1(devserver::demo::kMakerToken)},
+            {QStringLiteral("cookie"), cookie}};
+    QJsonAssist::getInstance()->parseLoginInfo(QString::fromUtf8(
+            QJsonDocument(QJsonObject {{QStringLiteral("code"), QStringLiteral("1")},
+                                       {QStringLiteral("msg"), QStringLiteral("ok")},
+                                       {QStringLiteral("data"), data}})
+                    .toJson()));
+}
+
+std::unique_ptr<QTessivaAssistant> TstSessionChain::openWindow()
+{
+    auto w = std::make_unique<QTessivaAssistant>();
+    w->move(20, 20);
+    w->show();
+    return w;
+}
+
+bool TstSessionChain::waitIdle(QTessivaAssistant &w, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return w.requestFlag() == QTessivaAssistant::kNoRequest; },
+                           timeoutMs);
+}
+
+// --------------------------------------------------------------------- chain
+
+void TstSessionChain::fullChainFillsBothPanels()
+{
+    // The account keeps the cookie with "&" written as "&amp;".
+    QString stored = demoCookie();
+    stored.replace(QLatin1String("&"), QLatin1String("&amp;"));
+    signIn(QString::fromLatin1(devserver::demo::kRoomId), stored);
+    auto w = openWindow();
+
+    QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 2, kChainTimeoutMs);
+    QVERIFY(waitIdle(*w));
+
+    // Account panel: the platform user with both pictures.
+    QCOMPARE(w->stackedWidget_log->currentIndex(), 1);
+    QCOMPARE(w->label_nickname->text(), QString::fromUtf8(devserver::demo::kAnchorNickname));
+    QVERIFY(!w->label_head_img->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(w->label_wealth_level->isVisible());
+    QVERIFY(w->label_wealth_level->movie() && w->label_wealth_level->movie()->isValid());
+
+    // Room panel: the bound room, its anchor, pictures and tags in order and
+    // in their colours.
+    QCOMPARE(w->stackedWidget_2->currentIndex(), 1);
+    QCOMPARE(w->label_roomid->text(), QString::fromLatin1(devserver::demo::kRoomId));
+    QCOMPARE(w->label_zhubo_nickname->text(),
+             QString::fromUtf8(devserver::demo::kAnchorNickname));
+    QVERIFY(!w->label_head_img_zb->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!w->label_zhubo_level->pixmap(Qt::ReturnByValue).isNull());
+    const QList<QLabel *> tags = w->widget_zhubo_tag->tagLabels();
+    QCOMPARE(tags.at(0)->text(), QStringLiteral("好声音"));
+    QCOMPARE(tags.at(1)->text(), QStringLiteral("人气王"));
+    QVERIFY(tags.at(0)->styleSheet().contains(QStringLiteral("color: #ff6a00; border-color: #ff6a00;")));
+    QVERIFY(tags.at(1)->styleSheet().contains(QStringLiteral("color: #3cb371; border-color: #3cb371;")));
+
+    // What the pages and the session learned.
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    auto *popular = qobject_cast<QPopularAssistantWidget *>(
+            w->stackedWidget->widget(QTessivaAssistant::PopularPage));
+    QCOMPARE(robot->rodIvodCookie(), demoCookie());
+    QCOMPARE(robot->rodIvodId(), QString::fromLatin1(devserver::demo::kAnchorPlatformId));
+    QCOMPARE(robot->roomId(), QString::fromLatin1(devserver::demo::kRoomId));
+    QCOMPARE(popular->roomId(), QString::fromLatin1(devserver::demo::kRoomId));
+    QCOMPARE(QMiddleDataClass::getInstance()->getLoginInfo().roomid,
+             QString::fromLatin1(devserver::demo::kRoomId));
+    QCOMPARE(QJsonAssist::getInstance()->getRodIvodToken(),
+             QString::fromLatin1(devserver::demo::kPlatformToken));
+    // The cookie goes back to the account as the platform set it.
+    QTRY_COMPARE(account()->cookie, demoCookie());
+
+    testkit::saveScreenshot(w.get(), QStringLiteral("main_window_filled"));
+}
+
+void TstSessionChain::storedCookieToken_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("robotCookie"); // "" when the platform step is skipped
+
+    QTest::newRow("escaped parts") << "RodIv=RodIvID=a&amp;t=XYZ&amp;b" << "XYZ"
+                                   << "RodIv=RodIvID=a&t=XYZ&b";
+    QTest::newRow("first t wins") << "RodIv=RodIvID=a&amp;t=1&amp;t=2" << "1"
+                                  << "RodIv=RodIvID=a&t=1&t=2";
+    QTest::newRow("empty parts, t inside a part")
+            << "RodIv=RodIvID=a&amp;&amp;xt=9&amp;&amp;t=Q" << "Q"
+            << "RodIv=RodIvID=a&&xt=9&&t=Q";
+    QTest::newRow("no token keeps the earlier") << "RodIv=RodIvID=a&amp;b" << "EARLIER"
+                                                << "RodIv=RodIvID=a&b";
+    QTest::newRow("other letter case") << "rodiv=RodIvID=a&amp;t=Z" << "EARLIER" << "";
+    QTest::newRow("other prefix") << "RodIv=UserID=a&amp;t=Z" << "EARLIER" << "";
+    QTest::newRow("none") << "" << "EARLIER" << "";
+}
+
+void TstSessionChain::storedCookieToken()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, token);
+    QFETCH(QString, robotCookie);
+    signIn(QString(), stored);
+    const int userRequests = m_server->http(QStringLiteral("PLATFORM_WEB"))->requests().size();
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    QCOMPARE(QJsonAssist::getInstance()->getRodIvodToken(), token);
+    QCOMPARE(robot->rodIvodCookie(), robotCookie);
+    // The platform user is asked for only with a platform cookie; an unknown
+    // user leaves the account panel offering the sign-in.
+    QCOMPARE(m_server->http(QStringLiteral("PLATFORM_WEB"))->requests().size() > userRequests,
+             !robotCookie.isEmpty());
+    QCOMPARE(w->stackedWidget_log->currentIndex(), 0);
+}
+
+void TstSessionChain::browserCookieIsTakenAsItIs()
+{
+    signIn(QString(), QString());
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+    // The embedded login reports plain "&"; an "&amp;" there is not undone.
+    w->SlotGetBrowserCookie(QStringLiteral("RodIv=RodIvID=a&amp;t=K"));
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    QCOMPARE(robot->rodIvodCookie(), QStringLiteral("RodIv=RodIvID=a&amp;t=K"));
+    QCOMPARE(QJsonAssist::getInstance()->getRodIvodToken(), QStringLiteral("EARLIER"));
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kRodIvodUserFlag);
+    QVERIFY(waitIdle(*w));
+}
+
+// ----------------------------------------------------------------- settings
+
+void TstSessionChain::storedSettingsAppliedAndSavedOnChange()
+{
+    const QString basic = QStringLiteral("{\"welcome\":\"欢迎光临\"}");
+    account()->basicConfig = storedForm(robotDocument(basic));
+    signIn(QString(), QString());
+    auto w = openWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isRobotConfigLoaded(), kChainTimeoutMs);
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    QCOMPARE(QJsonDocument::fromJson(robot->getRobotConfig().toUtf8())
+                     .object()
+                     .value(QStringLiteral("BasicRobot"))
+                     .toString(),
+             basic);
+
+    // Unchanged settings are not sent back.
+    const int before = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+    w->SlotSaveConfigTimerEvent();
+    w->SlotSaveConfigTimerEvent();
+    QTest::qWait(200);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before);
+
+    // A change is sent once, in the stored form.
+    const QString changed = QStringLiteral("{\"welcome\":\"再见\"}");
+    robot->setRobotConfig(robotDocument(changed));
+    w->SlotSaveConfigTimerEvent();
+    QTRY_COMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 1);
+    QTRY_COMPARE(storedBasic(account()->basicConfig), changed);
+    w->SlotSaveConfigTimerEvent();
+    QTest::qWait(200);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 1);
+}
+
+void TstSessionChain::nothingSavedBeforeUsableLoad()
+{
+    signIn(QString(), QString());
+    m_server->http(QStringLiteral("MAKER_WEB"))->overrideNext(kSelectConfig, HttpResponse::noReply());
+    const int selects = requests(QStringLiteral("MAKER_WEB"), kSelectConfig);
+    const int updates = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+    auto w = openWindow();
+    QTRY_COMPARE(requests(QStringLiteral("MAKER_WEB"), kSelectConfig), selects + 1);
+
+    // The load is pending: the ticks neither save nor ask again.
+    w->SlotSaveConfigTimerEvent();
+    w->SlotSaveConfigTimerEvent();
+    QTest::qWait(300);
+    QVERIFY(!w->isRobotConfigLoaded());
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kUserConfigFlag);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), updates);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kSelectConfig), selects + 1);
+}
+
+void TstSessionChain::failedLoadAsksAgain()
+{
+    account()->basicConfig = storedForm(robotDocument(QStringLiteral("{\"kept\":1}")));
+    signIn(QString(), QString());
+    m_server->http(QStringLiteral("MAKER_WEB"))
+            ->overrideNext(kSelectConfig, HttpResponse::error(500, "busy"));
+    const int selects = requests(QStringLiteral("MAKER_WEB"), kSelectConfig);
+    const int updates = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+    QVERIFY(!w->isRobotConfigLoaded());
+
+    // The tick asks again instead of saving the defaults over the stored
+    // settings; the chain does not run a second time.
+    w->SlotSaveConfigTimerEvent();
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kUserConfigFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isRobotConfigLoaded(), kChainTimeoutMs);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kSelectConfig), selects + 2);
+    QVERIFY(waitIdle(*w));
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    QVERIFY(robot->getRobotConfig().contains(QStringLiteral("kept")));
+    w->SlotSaveConfigTimerEvent();
+    QTest::qWait(200);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), updates);
+    QCOMPARE(storedBasic(account()->basicConfig), QStringLiteral("{\"kept\":1}"));
+}
+
+void TstSessionChain::unreadableStoredSettingsAreNeverOverwritten()
+{
+    account()->basicConfig = QStringLiteral("**not base64**");
+    signIn(QString(), QString());
+    const int updates = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+    QVERIFY(!w->isRobotConfigLoaded());
+    w->SlotSaveConfigTimerEvent(); // asks again
+    QVERIFY(waitIdle(*w));
+    w->SlotSaveConfigTimerEvent();
+    QVERIFY(waitIdle(*w));
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), updates);
+    QCOMPARE(account()->basicConfig, QStringLiteral("**not base64**"));
+}
+
+// --------------------------------------------------------------- room step
+
+void TstSessionChain::anchorReplyThatFailsKeepsTheRoom()
+{
+    const QString room = QString::fromLatin1(devserver::demo::kRoomId);
+    signIn(room, QString());
+    auto w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 2, kChainTimeoutMs);
+    QVERIFY(waitIdle(*w));
+    auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+
+    // An unknown room, then a network error: neither erases nor replaces the
+    // bound room.
+    w->SlotBindRoomOK(QStringLiteral("424242"));
+    QVERIFY(waitIdle(*w));
+    m_server->http(QStringLiteral("PLATFORM_SERVICE"))
+            ->overrideNext(kRoomInfo + room, HttpResponse::error(502));
+    w->SlotBindRoomOK(room);
+    QVERIFY(waitIdle(*w));
+    QCOMPARE(QMiddleDataClass::getInstance()->getLoginInfo().roomid, room);
+    QCOMPARE(robot->roomId(), room);
+    QCOMPARE(w->widget_zhubo_tag->tagLabels().size(), 2);
+}
+
+void TstSessionChain::anchorWithoutStarIcon()
+{
+    const QString room = QString::fromLatin1(devserver::demo::kRoomId);
+    signIn(QString(), QString());
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+
+    const QJsonObject data {
+            {QStringLiteral("userId"), QString::fromLatin1(devserver::demo::kAnchorUserId)},
+            {QStringLiteral("rodivodId"), QString::fromLatin1(devserver::demo::kAnchorPlatformId)},
+            {QStringLiteral("nickName"), QStringLiteral("no-star")},
+            {QStringLiteral("userLogo"), QString()},
+            {QStringLiteral("starIcon"), QString()},
+            {QStringLiteral("roomId"), room}};
+    m_server->http(QStringLiteral("PLATFORM_SERVICE"))
+            ->overrideNext(kRoomInfo + room,
+                           HttpResponse::json(QJsonObject {{QStringLiteral("code"), 0},
+                                                           {QStringLiteral("data"), data}}));
+    w->SlotBindRoomOK(room);
+    // No picture to wait for: the default avatar, no star icon, and the tags.
+    QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 2, kChainTimeoutMs);
+    QCOMPARE(w->label_zhubo_nickname->text(), QStringLiteral("no-star"));
+    QVERIFY(w->label_zhubo_level->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!w->label_head_img_zb->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void TstSessionChain::pictureThatNeverComesEndsTheWait()
+{
+    // A room whose star icon the picture host does not have.
+    devserver::PlatformRoom room
+            = m_server->platform()->room(QString::fromLatin1(devserver::demo::kRoomId));
+    room.roomId = QStringLiteral("100077");
+    room.customId = QStringLiteral("7777");
+    room.starLevel = QStringLiteral("gone");
+    room.starTags.clear(); // its anchor's tags stay the demo room's
+    m_server->platform()->addRoom(room);
+
+    signIn(QString(), QString());
+    auto w = openWindow();
+    QVERIFY(waitIdle(*w));
+    w->SlotBindRoomOK(room.roomId);
+    QTRY_VERIFY_WITH_TIMEOUT(
+            !m_server->pictures()->requestsTo(QStringLiteral("/starIcon/gone.png")).isEmpty(),
+            kChainTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kAnchorImagesFlag);
+
+    // The wait ends after its time-out (its ticks driven here) and goes on.
+    for (int i = 0; i < QTessivaAssistant::kPictureWaitTicks
+         && w->requestFlag() == QTessivaAssistant::kAnchorImagesFlag;
+         ++i)
+        w->SlotRequestTimerEvent();
+    QCOMPARE(w->requestFlag(), QTessivaAssistant::kStarTagsFlag);
+    QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 2, kChainTimeoutMs);
+    QVERIFY(!w->label_head_img_zb->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(w->label_zhubo_level->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(QMiddleDataClass::getInstance()->getLoginInfo().roomid, room.roomId);
+}
+
+void TstSessionChain::noTagsShowsTheNoTagText()
+{
+    const QString roomId = QString::fromLatin1(devserver::demo::kRoomId);
+    const QList<devserver::StarTag> seeded = m_server->platform()->room(roomId).starTags;
+    m_server->platform()->setStarTags(roomId, {});
+    signIn(roomId, QString());
+    auto w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 1, kChainTimeoutMs);
+    QCOMPARE(w->widget_zhubo_tag->tagLabels().first()->text(), QStringLiteral("暂无标签"));
+    m_server->platform()->setStarTags(roomId, seeded);
+    QVERIFY(waitIdle(*w));
+}
+
+TESSIVA_GUI_TEST_MAIN(TstSessionChain)
+#include "tst_sessionchain.moc"
