@@ -6,8 +6,10 @@
 #include "devserver.h"
 #include "guikit.h"
 #include "makerservice.h"
+#include "platform.h"
 #include "qanchorstartagwidget.h"
 #include "qappversionwidget.h"
+#include "qbindkvroomid.h"
 #include "qbrowserwidget.h"
 #include "qcustomlineedit.h"
 #include "qjsonassist.h"
@@ -159,11 +161,23 @@ void TstEndToEnd::signInToBoundRoom()
     QTRY_COMPARE_WITH_TIMEOUT(w->requestFlag(), QTessivaAssistant::kNoRequest, kChainTimeoutMs);
     QCOMPARE(w->stackedWidget_2->currentIndex(), 0); // no room yet
 
-    // The binding: the maker's account takes the demo room (what a confirmed
-    // binding does), and the binding's signal reaches the window.
+    // The binding, as the anchor does it: the room number typed and checked,
+    // a code made and placed in the room's announcement, then confirmed.
     const QString room = QString::fromLatin1(devserver::demo::kRoomId);
-    account->roomId = room;
-    w->SlotBindRoomOK(room);
+    QTest::mouseClick(w->pushButton_bind, Qt::LeftButton);
+    QBindKVRoomId *bind = w->bindRoomWidget();
+    QVERIFY(bind && bind->isVisible());
+    QTest::mouseClick(bind->lineEdit_roomid, Qt::LeftButton);
+    QTest::keyClicks(bind->lineEdit_roomid, room);
+    QTest::mouseClick(bind->pushButton_roomid, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(bind->requestFlag(), QBindKVRoomId::kIdleFlag, kChainTimeoutMs);
+    QTest::mouseClick(bind->pushButton_code, Qt::LeftButton);
+    const QString code = bind->generatedCode();
+    QCOMPARE(code.size(), 10);
+    m_server->platform()->setAnnouncement(room, QStringLiteral("今晚八点见 ") + code);
+    QTest::mouseClick(bind->pushButton_bind, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(account->roomId, room, kChainTimeoutMs);
+    QTRY_VERIFY(!bind->isVisible());
 
     QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 2, kChainTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(w->requestFlag(), QTessivaAssistant::kNoRequest, kChainTimeoutMs);
