@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 
 namespace testkit {
@@ -66,6 +68,29 @@ QMessageBox::StandardButton RecordingPrompter::question(QWidget *, const QString
     boxes.append({QStringLiteral("question"), title, text});
     emit shown();
     return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+}
+
+bool useTemporaryHome(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    qputenv("HOME", path.toUtf8());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qunsetenv(variable);
+    return true;
+}
+
+QVariant runScript(QWebEngineView *view, const QString &script, int timeoutMs)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+        return QVariant();
+    return result;
 }
 
 void prepareGuiApplication()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtTest>
 
+class QWebEngineView;
 class QWidget;
 
 namespace testkit {
@@ -54,6 +55,14 @@ signals:
 
 // Call before the application object of a test that may show a web view.
 void prepareGuiApplication();
+
+// Points HOME at a temporary folder (and forgets the XDG folders) so that
+// whatever the web engine might keep lands there, never in the user's home.
+bool useTemporaryHome(const QString &path);
+
+// Runs a script in the view's page and gives its result; an invalid value when
+// none came within timeoutMs.
+QVariant runScript(QWebEngineView *view, const QString &script, int timeoutMs = 15000);
 
 } // namespace testkit
 

@@ -56,10 +56,7 @@ private:
 
 void TstEndToEnd::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
     // What the run script prepares under the configuration location.
@@ -83,15 +80,7 @@ void TstEndToEnd::cleanupTestCase()
 
 QVariant TstEndToEnd::evaluate(QWebEngineView *view, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
-        return QVariant();
-    return result;
+    return testkit::runScript(view, script, kEngineTimeoutMs);
 }
 
 void TstEndToEnd::signInToBoundRoom()

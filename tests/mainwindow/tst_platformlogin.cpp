@@ -106,10 +106,7 @@ private:
 void TstPlatformLogin::initTestCase()
 {
     // Everything the web engine might keep lands in temporary folders.
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
 
@@ -154,15 +151,7 @@ bool TstPlatformLogin::waitForPage(QBrowserWidget *widget, const QString &path, 
 QVariant TstPlatformLogin::evaluate(QBrowserWidget *widget, const QString &script)
 {
     auto *view = widget->findChild<QWebEngineView *>(QStringLiteral("webEngineView"));
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
-        return QVariant();
-    return result;
+    return testkit::runScript(view, script, kEngineTimeoutMs);
 }
 
 // Fills the page's form and submits it.

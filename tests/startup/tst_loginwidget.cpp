@@ -119,10 +119,7 @@ void TstLoginWidget::initTestCase()
 {
     // The main window's pages hold web views: whatever the web engine keeps
     // lands in temporary folders.
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     QVERIFY(m_config.isValid());
     QString error;
     QVERIFY2(m_server.start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
