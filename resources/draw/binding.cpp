@@ -22,19 +22,6 @@ const QColor kInk(0x2b, 0x30, 0x45);
 const QColor kGreen(0x03, 0xbe, 0x70);
 const QColor kRed(0xdb, 0x48, 0x44);
 
-void logoTile(QPainter &p, const QRectF &r)
-{
-    const qreal s = r.width();
-    accentGradientFill(p, r, s * 0.24);
-    QPainterPath play;
-    play.moveTo(r.left() + s * 0.32, r.top() + s * 0.28);
-    play.lineTo(r.left() + s * 0.32, r.top() + s * 0.72);
-    play.lineTo(r.left() + s * 0.66, r.top() + s * 0.50);
-    play.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(play);
-}
 
 // Dark title band, light paper below, frame and an accent line at the foot.
 void dialogBase(QPainter &p, const QRectF &r)

@@ -46,6 +46,23 @@ void accentGradientFill(QPainter &p, const QRectF &r, qreal radius, qreal lighte
 void roundedFill(QPainter &p, const QRectF &r, qreal radius, const QColor &c);
 void crossGlyph(QPainter &p, const QRectF &r, const QColor &c, qreal width);
 void personGlyph(QPainter &p, const QRectF &r, const QColor &c);
+// The logo's tile with the play mark alone (small sizes).
+void logoTile(QPainter &p, const QRectF &r);
+
+// Broadcast waves: rings of arcs around a centre, alternately coral and
+// amber, fading outwards; each ring is two arcs mirrored about the centre.
+struct Waves
+{
+    int rings;
+    qreal firstRadius;
+    qreal step;
+    int firstAlpha;
+    int alphaStep;
+    int startDegrees;
+    int spanDegrees;
+};
+void broadcastWaves(QPainter &p, const QPointF &centre, const Waves &w);
+
 void text(QPainter &p, const QRectF &r, const QString &t, const QColor &c, int pixelSize,
           bool bold = false, Qt::Alignment align = Qt::AlignCenter);
 

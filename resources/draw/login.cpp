@@ -24,34 +24,7 @@ void inputBox(QPainter &p, const QRectF &box)
                QPointF(kFieldLabelRight + 0.5, box.bottom() - 11));
 }
 
-// Broadcast waves behind the logo of the header.
-void waves(QPainter &p, const QPointF &c)
-{
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 4; ++i) {
-        const qreal rad = 58 + i * 26;
-        QColor ink = i % 2 ? color::amber : color::coral;
-        ink.setAlpha(70 - i * 14);
-        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF arc(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
-        p.drawArc(arc, 20 * 16, 140 * 16);
-        p.drawArc(arc, 200 * 16, 140 * 16);
-    }
-}
 
-void logoTile(QPainter &p, const QRectF &r)
-{
-    const qreal s = r.width();
-    accentGradientFill(p, r, s * 0.24);
-    QPainterPath play;
-    play.moveTo(r.left() + s * 0.32, r.top() + s * 0.28);
-    play.lineTo(r.left() + s * 0.32, r.top() + s * 0.72);
-    play.lineTo(r.left() + s * 0.66, r.top() + s * 0.50);
-    play.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(play);
-}
 
 void background(QPainter &p, const QRectF &r)
 {
@@ -68,7 +41,7 @@ void background(QPainter &p, const QRectF &r)
     glow.setColorAt(0, warm);
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(QRectF(0, 30, r.width(), r.height() - 30), glow);
-    waves(p, glowCentre);
+    broadcastWaves(p, glowCentre, {4, 58, 26, 70, 14, 20, 140});
     logoTile(p, QRectF(glowCentre.x() - 28, 52, 56, 56));
     text(p, QRectF(0, 116, r.width(), 34), QStringLiteral("Korvane直播助手"), color::text, 24,
          true);

@@ -60,6 +60,34 @@ void personGlyph(QPainter &p, const QRectF &r, const QColor &c)
     p.drawPath(body);
 }
 
+void logoTile(QPainter &p, const QRectF &r)
+{
+    const qreal s = r.width();
+    accentGradientFill(p, r, s * 0.24);
+    QPainterPath play;
+    play.moveTo(r.left() + s * 0.32, r.top() + s * 0.28);
+    play.lineTo(r.left() + s * 0.32, r.top() + s * 0.72);
+    play.lineTo(r.left() + s * 0.66, r.top() + s * 0.50);
+    play.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(play);
+}
+
+void broadcastWaves(QPainter &p, const QPointF &c, const Waves &w)
+{
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < w.rings; ++i) {
+        const qreal rad = w.firstRadius + i * w.step;
+        QColor ink = i % 2 ? color::amber : color::coral;
+        ink.setAlpha(w.firstAlpha - i * w.alphaStep);
+        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
+        const QRectF arc(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
+        p.drawArc(arc, w.startDegrees * 16, w.spanDegrees * 16);
+        p.drawArc(arc, (180 + w.startDegrees) * 16, w.spanDegrees * 16);
+    }
+}
+
 void text(QPainter &p, const QRectF &r, const QString &t, const QColor &c, int pixelSize, bool bold,
           Qt::Alignment align)
 {

@@ -105,34 +105,7 @@ void fieldIcon(QPainter &p, int row, Icon icon)
     }
 }
 
-// Broadcast waves around the badge of the header.
-void waves(QPainter &p, const QPointF &c)
-{
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 3; ++i) {
-        const qreal rad = 44 + i * 22;
-        QColor ink = i % 2 ? color::amber : color::coral;
-        ink.setAlpha(64 - i * 16);
-        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF arc(c.x() - rad, c.y() - rad, 2 * rad, 2 * rad);
-        p.drawArc(arc, 25 * 16, 130 * 16);
-        p.drawArc(arc, 205 * 16, 130 * 16);
-    }
-}
 
-void logoTile(QPainter &p, const QRectF &r)
-{
-    const qreal s = r.width();
-    accentGradientFill(p, r, s * 0.24);
-    QPainterPath play;
-    play.moveTo(r.left() + s * 0.32, r.top() + s * 0.28);
-    play.lineTo(r.left() + s * 0.32, r.top() + s * 0.72);
-    play.lineTo(r.left() + s * 0.66, r.top() + s * 0.50);
-    play.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPath(play);
-}
 
 // The registration badge: a person with a plus.
 void newAccountGlyph(QPainter &p, const QRectF &r)
@@ -193,7 +166,7 @@ void background(QPainter &p, const QRectF &r, bool registration)
     glow.setColorAt(0, warm);
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(QRectF(0, 30, r.width(), r.height() - 30), glow);
-    waves(p, centre);
+    broadcastWaves(p, centre, {3, 44, 22, 64, 16, 25, 130});
     badge(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48), registration);
     text(p, QRectF(0, 100, r.width(), 28),
          registration ? QStringLiteral("创建您的账号") : QStringLiteral("重置登录密码"),
