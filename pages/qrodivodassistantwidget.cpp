@@ -7,6 +7,7 @@
 #include "webpageview.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QStyle>
 #include <QUrl>
 
@@ -15,6 +16,7 @@ const QString QRodIvodAssistantWidget::kPluginName = QStringLiteral("plugin_kv")
 QRodIvodAssistantWidget::QRodIvodAssistantWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    setAttribute(Qt::WA_StyledBackground); // the page's own dark ground
     tessiva::attachWebPage(webEngineView);
     m_bStopped = true;
     label_4->hide();
@@ -24,7 +26,20 @@ QRodIvodAssistantWidget::QRodIvodAssistantWidget(QWidget *parent) : QWidget(pare
     m_pLoader->loadUrl(webEngineView, QLoadAllUrlClass::InstructionsPage);
 }
 
-QRodIvodAssistantWidget::~QRodIvodAssistantWidget() = default;
+QRodIvodAssistantWidget::~QRodIvodAssistantWidget()
+{
+    // A plug-in started here ends with the page: asked first, then killed.
+    for (QProcess *plugin : findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly)) {
+        plugin->disconnect(this);
+        if (plugin->state() != QProcess::NotRunning) {
+            plugin->terminate();
+            if (!plugin->waitForFinished(tessiva::process::kStopGraceMs)) {
+                plugin->kill();
+                plugin->waitForFinished(tessiva::process::kStopGraceMs);
+            }
+        }
+    }
+}
 
 QString QRodIvodAssistantWidget::pluginPath()
 {

@@ -5,7 +5,6 @@
 #include "qloadallurlclass.h"
 #include "qmiddledataclass.h"
 #include "tinteractobj.h"
-#include "vantrell.h"
 #include "webpageview.h"
 
 #include <QJsonArray>
@@ -14,6 +13,7 @@
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -35,6 +35,9 @@ QtPKDetailWidget::QtPKDetailWidget(QWidget *parent) : QWidget(parent)
     m_pHollisfer = Hollisfer::getInstance();
     m_pJsonAssist = QJsonAssist::getInstance();
     tessiva::prepareWebPage(webEngineView);
+    // The local page shows the anchors' pictures from the platform.
+    webEngineView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
+                                            true);
     initPage();
 }
 
@@ -98,7 +101,7 @@ void QtPKDetailWidget::OnReceiveMessageFromJS(QString strParameter)
     }
 }
 
-void QtPKDetailWidget::createPkSocket(QJsonObject &message)
+PkGroupMap QtPKDetailWidget::pkGroupsOf(const QJsonObject &message)
 {
     PkGroupMap groups;
     const QJsonArray pks = message.value(QStringLiteral("data")).toArray();
@@ -111,6 +114,12 @@ void QtPKDetailWidget::createPkSocket(QJsonObject &message)
             rooms << room.toString();
         groups.insert(pkId, rooms); // a PK named again keeps its last list
     }
+    return groups;
+}
+
+void QtPKDetailWidget::createPkSocket(QJsonObject &message)
+{
+    const PkGroupMap groups = pkGroupsOf(message);
     if (!m_pVantrell)
         return;
     m_pPkTimer->start(kPkGiftPollMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kv_rodivod.h"
+#include "vantrell.h"
 #include "ui_qtpkdetailwidget.h"
 
 #include <QJsonObject>
@@ -13,7 +14,6 @@ class QMiddleDataClass;
 class QTimer;
 class QWebChannel;
 class TInteractObj;
-class Vantrell;
 
 // Page 3 of the main window: the local PK list page in a web view, and the
 // service behind it. The page talks to this widget through the bridge
@@ -54,6 +54,10 @@ public:
     // One PK gift as the page receives it: "cmd", "gift_id", "num" and
     // "pvalue" as numbers, the other nine members as texts.
     static QJsonObject pkGiftModelToJson(const kv_rodivod::KV_PK_GiftModel &gift);
+    // The PKs named by a "create_pk_socket" message: its "data" array read
+    // leniently (a PK id missing or not a number is 0, a room id that is no
+    // text is ""); a PK id named again keeps its last list.
+    static PkGroupMap pkGroupsOf(const QJsonObject &message);
 
     // The two polls, for tests to look at.
     QTimer *pkGiftTimer() const { return m_pPkTimer; }
