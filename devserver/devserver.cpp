@@ -117,6 +117,8 @@ void DevServer::applyToEnvironment() const
         qputenv(qPrintable(QStringLiteral("TESSIVA_") + it.key()), it.value()->origin().toUtf8());
     const QString helpPage = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kHelpPagePath);
     qputenv("TESSIVA_HELP_PAGE", helpPage.toUtf8());
+    const QString extension = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kExtensionPath);
+    qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
 }
 
 } // namespace devserver

@@ -7,6 +7,7 @@ namespace devserver {
 namespace {
 
 const char kHtml[] = "text/html; charset=utf-8";
+const char kExtensionType[] = "application/x-chrome-extension";
 
 const char kPage[] = R"html(<!DOCTYPE html>
 <html lang="zh-CN">
@@ -60,6 +61,15 @@ const char kPage[] = R"html(<!DOCTYPE html>
     <p>在<em>机器人</em>页面设置欢迎语、答谢和自动发言，点击开启后，助手便会在直播间里为您服务。
        设置会每分钟自动保存到服务器。</p>
   </section>
+  <section>
+    <h2><span>5</span>辅助工具</h2>
+    <ol>
+      <li><em>CPU优化插件</em>：在<em>辅助工具</em>页面点击<em>启动</em>，插件在后台运行，页面显示
+          <code>运行中...</code>；点击<em>停止</em>即可结束插件。</li>
+      <li><em>浏览器插件</em>：点击<em>下载插件</em>获取扩展文件，打开浏览器的扩展程序页面，
+          开启开发者模式后把文件拖入页面即可安装。安装后平台网页不再弹出CPU占用过高的提示。</li>
+    </ol>
+  </section>
 </main>
 </body>
 </html>
@@ -67,10 +77,26 @@ const char kPage[] = R"html(<!DOCTYPE html>
 
 } // namespace
 
+QByteArray extensionFile()
+{
+    // A small stand-in package: the extension container's magic, then the
+    // manifest of our own extension as text.
+    QByteArray bytes("Cr24");
+    bytes += QByteArray(R"json({"manifest_version":3,"name":"Korvane CPU helper",)json"
+                        R"json("version":"1.0.0","description":"stand-in download"})json");
+    return bytes;
+}
+
 void installHelpPage(HttpServer *web)
 {
     web->route("GET", QString::fromLatin1(kHelpPagePath),
                [](const HttpRequest &) { return HttpResponse::text(QByteArray(kPage), kHtml); });
+    web->route("GET", QString::fromLatin1(kExtensionPath), [](const HttpRequest &) {
+        HttpResponse response = HttpResponse::text(extensionFile(), kExtensionType);
+        response.headers.append({QByteArrayLiteral("Content-Disposition"),
+                                 QByteArrayLiteral("attachment; filename=\"korvane_cpu_helper.crx\"")});
+        return response;
+    });
 }
 
 } // namespace devserver

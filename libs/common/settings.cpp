@@ -48,6 +48,8 @@ const QList<Settings::Entry> kEntries = {
         {"DOWNLOAD_PAGE", "http://127.0.0.1:18081/download", "maker download page"},
         {"HELP_PAGE", "http://127.0.0.1:18081/rodivod/public/index.php/robot/login/shuoming",
          "maker help page"},
+        {"EXTENSION_URL", "http://127.0.0.1:18081/download/korvane_cpu_helper.crx",
+         "download address of the browser extension offered by the tools page"},
         {"HTTP_TIMEOUT_MS", "30000", "transfer time-out of every request, in milliseconds"},
         {"COMPANION_DIR", "",
          "folder of the companion executables (default: the program's own folder)"},
@@ -225,6 +227,10 @@ QString Settings::downloadPage()
 QString Settings::helpPage()
 {
     return value(QStringLiteral("HELP_PAGE")).trimmed();
+}
+QString Settings::extensionUrl()
+{
+    return value(QStringLiteral("EXTENSION_URL")).trimmed();
 }
 
 quint16 Settings::relayPort()

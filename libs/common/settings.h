@@ -63,9 +63,11 @@ public:
     static quint16 relayPort();
     static QString downloadPage();
     static QString helpPage();
+    // The browser extension that the tools page offers for download.
+    static QString extensionUrl();
 
-    // Folder that holds the companion executables ("Pipwick"); the program's
-    // own folder unless set.
+    // Folder that holds the companion executables ("Pipwick", "plugin_kv");
+    // the program's own folder unless set.
     static QString companionDir();
 
     // Transfer time-out of every request, in milliseconds (30 s by default).

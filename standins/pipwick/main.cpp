@@ -1,5 +1,6 @@
-// Test double of the popularity companion "Pipwick": records how it was
-// started and then runs until it is ended.
+// Test double of the popularity companion "Pipwick", built a second time as
+// the CPU optimisation plug-in "plugin_kv": records how it was started and
+// then runs until it is ended.
 //
 //   TESSIVA_PIPWICK_RECORD   file to which one line per start is appended:
 //                            the pid, then each argument, separated by tabs
