@@ -1,17 +1,52 @@
 #include "qpopularassistantwidget.h"
 
-#include "pageintro.h"
+#include "qtprorotocolwidget.h"
+#include "ui_qpopularassistantwidget.h"
 
-QPopularAssistantWidget::QPopularAssistantWidget(QWidget *parent) : QWidget(parent)
+QPopularAssistantWidget::QPopularAssistantWidget(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::QPopularAssistantWidget>())
 {
-    tessiva::buildPageIntro(this, QStringLiteral("人气助手"),
-                            QStringLiteral("开播期间为已绑定的直播间保持人气助手运行，"
-                                           "下播后自动停下。"));
+    ui->setupUi(this);
+    initTabs();
 }
 
 QPopularAssistantWidget::~QPopularAssistantWidget() = default;
 
+void QPopularAssistantWidget::initTabs()
+{
+    ui->pushButton_real->setCheckable(true);
+    ui->pushButton_people->setCheckable(true);
+    ui->pushButton_protocol->setCheckable(true);
+    ui->pushButton_real->hide();
+    ui->pushButton_people->hide();
+    ui->pushButton_protocol->setChecked(true);
+    m_pProrotocolWidget = new QtProrotocolWidget(nullptr);
+    ui->stackedWidget->addWidget(m_pProrotocolWidget);
+    ui->stackedWidget->setCurrentIndex(0);
+}
+
 void QPopularAssistantWidget::setRoomId(const QString &roomId)
 {
     m_strRoomId = roomId;
+    if (m_pProrotocolWidget)
+        m_pProrotocolWidget->setRoomId(roomId);
+}
+
+// A tab button, once clicked, stays checked.
+void QPopularAssistantWidget::on_pushButton_real_clicked()
+{
+    if (!ui->pushButton_real->isChecked())
+        ui->pushButton_real->setChecked(true);
+}
+
+void QPopularAssistantWidget::on_pushButton_protocol_clicked()
+{
+    if (!ui->pushButton_protocol->isChecked())
+        ui->pushButton_protocol->setChecked(true);
+}
+
+void QPopularAssistantWidget::on_pushButton_people_clicked()
+{
+    if (!ui->pushButton_people->isChecked())
+        ui->pushButton_people->setChecked(true);
 }

@@ -1,6 +1,7 @@
 #include "qloginwidget.h"
 
 #include "brennick.h"
+#include "companions.h"
 #include "credentials.h"
 #include "lorquin.h"
 #include "ordwyn.h"
@@ -52,7 +53,8 @@ const QString &QLoginWidget::logoutNotice()
 
 const QStringList &QLoginWidget::companionExecutables()
 {
-    static const QStringList names {QStringLiteral("Pipwick"), QStringLiteral("plugin_kv")};
+    static const QStringList names {tessiva::companion::PipwickExecutable,
+                                    QStringLiteral("plugin_kv")};
     return names;
 }
 

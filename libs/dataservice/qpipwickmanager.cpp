@@ -1,18 +1,14 @@
 #include "qpipwickmanager.h"
 
+#include "companions.h"
 #include "filelogger.h"
 #include "process.h"
 #include "qaescipher.h"
-#include "settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace brennick {
-
-namespace {
-constexpr char kPipwick[] = "Pipwick";
-} // namespace
 
 QPipwickManager *QPipwickManager::getInstance()
 {
@@ -24,12 +20,12 @@ QPipwickManager::QPipwickManager() : m_cipher(QAesCipher::getInstance()) { }
 
 QString QPipwickManager::executableName()
 {
-    return QLatin1String(kPipwick);
+    return tessiva::companion::PipwickExecutable;
 }
 
 QString QPipwickManager::executablePath()
 {
-    return tessiva::Settings::companionDir() + QLatin1Char('/') + executableName();
+    return tessiva::companion::executablePath(executableName());
 }
 
 void QPipwickManager::startExe(const QString &first, const QString &second)
