@@ -15,6 +15,7 @@
 #include "qtanchorsoundeffectwidget.h"
 #include "qtbasicrobotwidget.h"
 #include "qtrobotautospeakwidget.h"
+#include "roommessages.h"
 #include "roomsocketserver.h"
 #include "testkit.h"
 #include "textcodec.h"
@@ -22,6 +23,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 
 #include <memory>
@@ -93,6 +96,7 @@ private slots:
     void reconnectKeepsTheQueue();
     void reconnectCheckIdle_data();
     void reconnectCheckIdle();
+    void devserverPushesAndDrops();
     void tabs_data();
     void tabs();
     void settingsDocument_data();
@@ -101,6 +105,8 @@ private slots:
 
 private:
     std::unique_ptr<QRobotWidget> newPage();
+    // POSTs to a control of the platform service host; the reply body.
+    QByteArray postControl(const QString &path, const QByteArray &body);
     // Start clicked and the room socket logged in.
     bool startRunning(QRobotWidget &page);
     int addressRequests() const;
@@ -510,6 +516,50 @@ void TstRobotWidget::reconnectCheckIdle()
     QCOMPARE(page->basicRobotWidget()->isRobotRunning(), running);
     QTest::qWait(100); // a request would be on its way by now
     QCOMPARE(addressRequests(), requests);
+}
+
+QByteArray TstRobotWidget::postControl(const QString &path, const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(m_server->origin(QStringLiteral("PLATFORM_SERVICE")) + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kWaitMs))
+        return QByteArray();
+    return reply->readAll();
+}
+
+void TstRobotWidget::devserverPushesAndDrops()
+{
+    auto page = newPage();
+    QVERIFY(startRunning(*page));
+    const QString rooms = QStringLiteral("/_devserver/rooms/");
+
+    // A chat line pushed into the room reaches the robot's intake.
+    devserver::RoomMessageGenerator messages(kRoom);
+    const QByteArray chat = messages.make(devserver::RoomMessageGenerator::Chat).toUtf8();
+    QCOMPARE(postControl(rooms + kRoom + QStringLiteral("/push"), chat),
+             QByteArray("pushed to 1 client(s)\n"));
+    QList<QString> lines;
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                lines += Brennick::getInstance()->getSocketCmdList_501();
+                return !lines.isEmpty();
+            },
+            kWaitMs));
+    QCOMPARE(postControl(rooms + QStringLiteral("999999/push"), chat),
+             QByteArray("pushed to 0 client(s)\n"));
+
+    // Another room's drop cuts nothing; the room's own cuts the robot's
+    // socket, which the reconnect check then opens again.
+    QCOMPARE(postControl(rooms + QStringLiteral("999999/drop"), QByteArray()),
+             QByteArray("dropped 0 client(s)\n"));
+    QCOMPARE(postControl(rooms + kRoom + QStringLiteral("/drop"), QByteArray()),
+             QByteArray("dropped 1 client(s)\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(Brennick::getInstance()->getIsNeedReConnect(), kWaitMs);
+    page->SlotThreadTimerEvent();
+    QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(kRoom), 1, kWaitMs);
+    QCOMPARE(roomSocket()->logins().size(), 2);
 }
 
 // ------------------------------------------------------------------ tabs
