@@ -54,6 +54,32 @@ DevServer::DevServer(QObject *parent)
     // clients: each stand-in hands the other's clients over.
     m_roomSocket->addPeer(m_pkSockets);
     m_pkSockets->addPeer(m_roomSocket);
+    installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
+}
+
+void DevServer::installRoomSocketControls(HttpServer *service)
+{
+    static const QString prefix = QStringLiteral("/_devserver/rooms/");
+    service->routePrefix("POST", prefix, [this](const HttpRequest &request) {
+        const QStringList parts = request.path.mid(prefix.size()).split(QLatin1Char('/'));
+        if (parts.size() != 2 || parts.at(0).isEmpty())
+            return HttpResponse::error(404);
+        const QString &roomId = parts.at(0);
+        if (parts.at(1) == QLatin1String("push")) {
+            const QString message = QString::fromUtf8(request.body);
+            if (message.trimmed().isEmpty())
+                return HttpResponse::error(400, "a room message is expected\n");
+            const int reached = m_roomSocket->pushToRoom(roomId, message);
+            return HttpResponse::text(QByteArray("pushed to ") + QByteArray::number(reached)
+                                      + " client(s)\n");
+        }
+        if (parts.at(1) == QLatin1String("drop")) {
+            const int cut = m_roomSocket->dropRoom(roomId);
+            return HttpResponse::text(QByteArray("dropped ") + QByteArray::number(cut)
+                                      + " client(s)\n");
+        }
+        return HttpResponse::error(404);
+    });
 }
 
 DevServer::~DevServer() = default;

@@ -30,6 +30,12 @@ class PlatformStandIn;
 // Each HTTP origin that the program reads from a setting gets a server of its
 // own, named by that setting (MAKER_WEB, MAKER_API, DATA_STORE, ...). Services
 // install their routes on the servers they answer for.
+//
+// Room socket controls for tests and the run script, on the platform service
+// host (beside PUT /_devserver/rooms/<id>/announcement and .../live):
+//   POST /_devserver/rooms/<room id>/push   body: one room message (UTF-8),
+//        sent to every client logged in to the room
+//   POST /_devserver/rooms/<room id>/drop   cuts those clients' connections
 class DevServer : public QObject
 {
     Q_OBJECT
@@ -71,6 +77,8 @@ public:
     void applyToEnvironment() const;
 
 private:
+    void installRoomSocketControls(HttpServer *service);
+
     QMap<QString, HttpServer *> m_http;
     MakerService *m_maker = nullptr;
     ChatRoomService *m_chatRooms = nullptr;

@@ -7,10 +7,12 @@
 #include "pksocketserver.h"
 #include "platform.h"
 #include "roomsocketserver.h"
+#include "credentials.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -91,5 +93,37 @@ int main(int argc, char *argv[])
                                  << "captcha\t" << mobile << '\t' << code << " ("
                                  << (registration ? "registration" : "password reset") << ")\n";
                      });
+    // What reaches the room socket: each login and each chat message.
+    devserver::RoomSocketServer *roomSocket = server.roomSocket();
+    QObject::connect(roomSocket, &devserver::RoomSocketServer::loggedIn, [roomSocket]() {
+        const QList<devserver::RoomSocketServer::Login> logins = roomSocket->logins();
+        if (logins.isEmpty())
+            return;
+        const QJsonObject &frame = logins.last().frame;
+        QTextStream(stdout) << "room login\t" << logins.last().roomId << "\tplatform user "
+                            << frame.value(QStringLiteral("rodivodid")).toInt() << "\ttoken "
+                            << tessiva::maskCredential(
+                                       frame.value(QStringLiteral("token")).toString())
+                            << "\tsocket token "
+                            << tessiva::maskCredential(
+                                       frame.value(QStringLiteral("soctoken")).toString())
+                            << '\n';
+    });
+    QObject::connect(roomSocket, &devserver::RoomSocketServer::chatReceived, [roomSocket]() {
+        const QList<devserver::RoomSocketServer::ChatMessage> chat = roomSocket->chatMessages();
+        if (chat.isEmpty())
+            return;
+        const QJsonObject &frame = chat.last().frame;
+        const QJsonValue receiver = frame.value(QStringLiteral("receiverid"));
+        const QString to = receiver.isString() ? receiver.toString()
+                                               : QString::number(receiver.toVariant().toLongLong());
+        const bool secret = frame.value(QStringLiteral("issecrect")).toVariant().toInt() == 1;
+        QTextStream(stdout) << "room chat\t" << chat.last().roomId << "\t"
+                            << (to == QLatin1String("0") ? QStringLiteral("public screen")
+                                                         : QStringLiteral("to %1%2").arg(
+                                                                   to, secret ? QStringLiteral(" (private)")
+                                                                              : QString()))
+                            << "\t" << frame.value(QStringLiteral("chatmsg")).toString() << '\n';
+    });
     return app.exec();
 }

@@ -93,12 +93,26 @@ void RoomSocketServer::pushText(const QString &text)
         sendText(it.key(), text);
 }
 
-void RoomSocketServer::pushToRoom(const QString &roomId, const QString &text)
+int RoomSocketServer::pushToRoom(const QString &roomId, const QString &text)
 {
+    int reached = 0;
     for (auto it = m_roomOf.cbegin(); it != m_roomOf.cend(); ++it) {
-        if (it.value() == roomId)
+        if (it.value() == roomId) {
             sendText(it.key(), text);
+            ++reached;
+        }
     }
+    return reached;
+}
+
+int RoomSocketServer::dropRoom(const QString &roomId)
+{
+    // Aborting a socket reports its disconnection at once, which edits
+    // m_roomOf: collect first.
+    const QList<QWebSocket *> clients = m_roomOf.keys(roomId);
+    for (QWebSocket *socket : clients)
+        socket->abort();
+    return clients.size();
 }
 
 int RoomSocketServer::loggedInCount(const QString &roomId) const

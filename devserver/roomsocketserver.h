@@ -50,9 +50,13 @@ public:
 
     explicit RoomSocketServer(QObject *parent = nullptr);
 
-    // Sends a text to every client logged in (to any room / to one room).
+    // Sends a text to every client logged in (to any room / to one room);
+    // pushToRoom returns the number of clients it reached.
     void pushText(const QString &text);
-    void pushToRoom(const QString &roomId, const QString &text);
+    int pushToRoom(const QString &roomId, const QString &text);
+    // Cuts the connections of the clients logged in to the room from the
+    // server's side, as a lost network does; returns how many were cut.
+    int dropRoom(const QString &roomId);
 
     QList<Login> logins() const { return m_logins; }
     QList<ChatMessage> chatMessages() const { return m_chat; }

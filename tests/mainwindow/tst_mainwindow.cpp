@@ -653,7 +653,8 @@ void TstMainWindow::robotPageKeepsSettings()
     QCOMPARE(o.value("BasicRobot").toString(), basic);
     QCOMPARE(o.value("SprayMonitor").toString(), spray);
     QCOMPARE(o.value("AutoSpeak").toString(), QStringLiteral("{\"on\":true}"));
-    QCOMPARE(o.value("AnchorSoundEffect").toString(), QString());
+    // A page never given settings writes its own section.
+    QVERIFY(QJsonDocument::fromJson(o.value("AnchorSoundEffect").toString().toUtf8()).isObject());
 }
 
 void TstMainWindow::starTagRow()
