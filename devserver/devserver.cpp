@@ -117,6 +117,7 @@ void DevServer::applyToEnvironment() const
         qputenv(qPrintable(QStringLiteral("TESSIVA_") + it.key()), it.value()->origin().toUtf8());
     const QString helpPage = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kHelpPagePath);
     qputenv("TESSIVA_HELP_PAGE", helpPage.toUtf8());
+    qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
 }
 
 } // namespace devserver
