@@ -10,8 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -144,13 +144,14 @@ void PlatformStandIn::seed()
     room.starTags = {{7, QStringLiteral("好声音"), QStringLiteral("#ff6a00")},
                      {12, QStringLiteral("人气王"), QStringLiteral("#3cb371")}};
     addRoom(room);
-    m_rankings.insert(room.roomId,
-                      {{QStringLiteral("300201"), QStringLiteral("夜空中最亮的星"), 1288000, 23, QString()},
-                       {QStringLiteral("300202"), QStringLiteral("小鹿乱撞"), 520000, 15, QString()},
-                       {QStringLiteral("300203"), QStringLiteral("清风徐来"), 131400, 11, QString()},
-                       {QStringLiteral("300204"), QStringLiteral("阿木"), 9999, 7, QString()},
-                       {QStringLiteral("300205"), QStringLiteral("路过的观众"), 1000, 3, QString()},
-                       {QStringLiteral("300206"), QStringLiteral("柠檬不萌"), 999, 1, QString()}});
+    m_rankings.insert(
+            room.roomId,
+            {{QStringLiteral("300201"), QStringLiteral("夜空中最亮的星"), 1288000, 23, QString()},
+             {QStringLiteral("300202"), QStringLiteral("小鹿乱撞"), 520000, 15, QString()},
+             {QStringLiteral("300203"), QStringLiteral("清风徐来"), 131400, 11, QString()},
+             {QStringLiteral("300204"), QStringLiteral("阿木"), 9999, 7, QString()},
+             {QStringLiteral("300205"), QStringLiteral("路过的观众"), 1000, 3, QString()},
+             {QStringLiteral("300206"), QStringLiteral("柠檬不萌"), 999, 1, QString()}});
 
     // The rooms the demo anchor meets in PKs, so that the PK page finds
     // their anchors.

@@ -166,8 +166,12 @@ int stopByName(const QString &name, int graceMs)
 
 QStringList pingArguments(const QString &host)
 {
-    return {QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-            QString::number(kPingReplyWaitSeconds), host};
+    return {QStringLiteral("-n"),
+            QStringLiteral("-c"),
+            QStringLiteral("1"),
+            QStringLiteral("-W"),
+            QString::number(kPingReplyWaitSeconds),
+            host};
 }
 
 int parsePingDelay(const QString &output)
