@@ -28,6 +28,7 @@ public:
     void setRoomId(const QString &roomId);
     QString roomId() const { return m_roomId; }
     QJsonArray lastRanking() const { return m_lastRanking; }
+    bool isRequestPending() const { return m_pending; }
     QTimer *pollTimer() const { return m_timer; }
 
     // The rank service's address for a room.
