@@ -248,7 +248,7 @@ QString Settings::pingHost()
 {
     // Handed to the ping command as its last argument: a host name or an
     // address, never anything that reads as an option.
-    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.:-]{0,252}$"));
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9_:][A-Za-z0-9_.:-]{0,252}$"));
     const QString v = value(QStringLiteral("PING_HOST")).trimmed();
     if (host.match(v).hasMatch())
         return v;
