@@ -63,6 +63,7 @@ private slots:
     void pageRows();
     void newRoomStartsAfresh();
     void filledRanking();
+    void demoRankingChanges();
 
 private:
     bool pollOnce(QOwnerGiftThread &poll);
@@ -515,6 +516,31 @@ void TstOwnerGift::filledRanking()
     page.widget_chat->SlotRoomEntered();
     emit page.netWorkThread()->sigNetWorkTimes(23);
     testkit::saveScreenshot(&page, QStringLiteral("voicechat_ranking"));
+}
+
+void TstOwnerGift::demoRankingChanges()
+{
+    devserver::DevServer fresh;
+    devserver::PlatformStandIn *platform = fresh.platform();
+    const auto sum = [](const QList<devserver::RankEntry> &ranking) {
+        qint64 total = 0;
+        for (const devserver::RankEntry &e : ranking)
+            total += e.total;
+        return total;
+    };
+    const QList<devserver::RankEntry> seeded = platform->ranking(kRoomA);
+    QVERIFY(seeded.size() >= 5);
+    platform->changeDemoRanking();
+    const QList<devserver::RankEntry> changed = platform->ranking(kRoomA);
+    QCOMPARE(changed.size(), seeded.size());
+    QVERIFY(sum(changed) > sum(seeded));
+    for (int i = 1; i < changed.size(); ++i)
+        QVERIFY(changed.at(i - 1).total >= changed.at(i).total);
+
+    // A ranking set by a test stays as it was set.
+    platform->setRanking(kRoomA, {entry(1, 5, 1)});
+    platform->changeDemoRanking();
+    QCOMPARE(platform->ranking(kRoomA).at(0).total, qint64(5));
 }
 
 TESSIVA_GUI_TEST_MAIN(TstOwnerGift)
