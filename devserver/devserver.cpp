@@ -145,6 +145,7 @@ void DevServer::applyToEnvironment() const
     qputenv("TESSIVA_HELP_PAGE", helpPage.toUtf8());
     const QString extension = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kExtensionPath);
     qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
+    qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
 }
 
 } // namespace devserver

@@ -59,8 +59,9 @@ public:
     ChatRoomService *chatRooms() const { return m_chatRooms; }
     // The session heartbeat on HEARTBEAT.
     HeartbeatService *heartbeat() const { return m_heartbeat; }
-    // The picture host (no setting: its addresses come in the platform's
-    // replies); on kPicturePort in Fixed mode.
+    // The picture host: most of its addresses come in the platform's
+    // replies; the static pictures are read from PLATFORM_PICTURES. On
+    // kPicturePort in Fixed mode.
     HttpServer *pictures() const { return m_pictures; }
 
     PlatformStandIn *platform() const { return m_platform; }
@@ -73,7 +74,8 @@ public:
     // socket scheduler hands out for every room, PK rooms included.
     RoomSocketServer *roomSocket() const { return m_roomSocket; }
 
-    // Points the settings of this process (TESSIVA_<NAME>) at these servers.
+    // Points the settings of this process (TESSIVA_<NAME>) at these servers,
+    // the picture host's PLATFORM_PICTURES included.
     void applyToEnvironment() const;
 
 private:

@@ -3,6 +3,7 @@
 
 #include "demodata.h"
 #include "devserver.h"
+#include "gifpicture.h"
 #include "textcodec.h"
 
 #include <QCryptographicHash>
@@ -10,8 +11,10 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <iterator>
 
 namespace devserver {
@@ -28,6 +31,7 @@ const QString kStarTagsPath
         = QStringLiteral("/VServices/StarTagsService.StarTagsService.getStarUserTagsList/");
 const QString kManagePath = QStringLiteral("/UServices/RoomService/RoomManageService/");
 const QString kControlRooms = QStringLiteral("/_devserver/rooms/");
+const QString kRankPath = QStringLiteral("/fx-rank-service/web/rank/getCurrentRank.json");
 
 // Platform result codes.
 constexpr int kOk = 0;
@@ -106,9 +110,13 @@ PlatformStandIn::PlatformStandIn(HttpServer *web, HttpServer *service, HttpServe
       m_socketHost(QStringLiteral("127.0.0.1:%1").arg(kRoomSocketPort))
 {
     seed();
+    auto *demoRanking = new QTimer(this);
+    connect(demoRanking, &QTimer::timeout, this, &PlatformStandIn::changeDemoRanking);
+    demoRanking->start(kDemoRankingChangeMs);
     installWeb(web);
     installService(service);
     installControls(service);
+    installRanking(service);
     installScheduler(scheduler);
     installPictures(pictures);
 }
@@ -136,6 +144,14 @@ void PlatformStandIn::seed()
     room.starTags = {{7, QStringLiteral("好声音"), QStringLiteral("#ff6a00")},
                      {12, QStringLiteral("人气王"), QStringLiteral("#3cb371")}};
     addRoom(room);
+    m_rankings.insert(
+            room.roomId,
+            {{QStringLiteral("300201"), QStringLiteral("夜空中最亮的星"), 1288000, 23, QString()},
+             {QStringLiteral("300202"), QStringLiteral("小鹿乱撞"), 520000, 15, QString()},
+             {QStringLiteral("300203"), QStringLiteral("清风徐来"), 131400, 11, QString()},
+             {QStringLiteral("300204"), QStringLiteral("阿木"), 9999, 7, QString()},
+             {QStringLiteral("300205"), QStringLiteral("路过的观众"), 1000, 3, QString()},
+             {QStringLiteral("300206"), QStringLiteral("柠檬不萌"), 999, 1, QString()}});
 
     // The rooms the demo anchor meets in PKs, so that the PK page finds
     // their anchors.
@@ -187,6 +203,28 @@ void PlatformStandIn::setStarTags(const QString &roomId, const QList<StarTag> &t
 {
     if (m_rooms.contains(roomId))
         m_rooms[roomId].starTags = tags;
+}
+
+void PlatformStandIn::setRanking(const QString &roomId, const QList<RankEntry> &ranking)
+{
+    if (roomId == QLatin1String(demo::kRoomId))
+        m_demoRankingSteered = true;
+    m_rankings.insert(roomId, ranking);
+}
+
+void PlatformStandIn::changeDemoRanking()
+{
+    if (m_demoRankingSteered)
+        return;
+    QList<RankEntry> &ranking = m_rankings[QString::fromUtf8(demo::kRoomId)];
+    if (ranking.isEmpty())
+        return;
+    // A gift from one of the contributors moves him up when it is big enough.
+    QRandomGenerator *random = QRandomGenerator::global();
+    RankEntry &giver = ranking[random->bounded(ranking.size())];
+    giver.total += 100 * (1 + random->bounded(2000));
+    std::stable_sort(ranking.begin(), ranking.end(),
+                     [](const RankEntry &a, const RankEntry &b) { return a.total > b.total; });
 }
 
 void PlatformStandIn::setSocketHostForRoom(const QString &roomId, const QString &host)
@@ -474,6 +512,28 @@ void PlatformStandIn::installControls(HttpServer *service)
     });
 }
 
+void PlatformStandIn::installRanking(HttpServer *service)
+{
+    service->route("GET", kRankPath, [this](const HttpRequest &request) {
+        const QString roomId = request.query.queryItemValue(QStringLiteral("roomId"));
+        QJsonArray data;
+        for (const RankEntry &e : m_rankings.value(roomId)) {
+            const QString logo = e.userLogo.isEmpty()
+                    ? pictureUrl(QStringLiteral("/userlogo/%1.png").arg(e.userId))
+                    : e.userLogo;
+            data.append(QJsonObject {{QStringLiteral("userId"), e.userId},
+                                     {QStringLiteral("nickName"), e.nickName},
+                                     {QStringLiteral("userLogo"), logo},
+                                     {QStringLiteral("total"), double(e.total)},
+                                     {QStringLiteral("richLevel"), e.richLevel}});
+        }
+        QJsonObject o = codeMsg(kOk, QString());
+        o.insert(QStringLiteral("data"), data);
+        // The rank service answers UTF-8, unlike the platform's other hosts.
+        return HttpResponse::json(o);
+    });
+}
+
 void PlatformStandIn::installScheduler(HttpServer *scheduler)
 {
     scheduler->route("GET", QStringLiteral("/socket_scheduler/pc/v2/address.jsonp"),
@@ -512,6 +572,12 @@ void PlatformStandIn::installPictures(HttpServer *pictures)
         const auto it = m_pictureFiles.constFind(request.path);
         if (it != m_pictureFiles.cend())
             return HttpResponse::text(it.value(), "image/png");
+        // Animated rich-level badges.
+        static const QRegularExpression richLevel(
+                QStringLiteral("^/fxstatic/images/richLevel/pc/([0-9]{1,2})\\.gif$"));
+        const QRegularExpressionMatch level = richLevel.match(request.path);
+        if (level.hasMatch())
+            return HttpResponse::text(richLevelGif(level.captured(1).toInt()), "image/gif");
         // Generated pictures for the platform's three picture kinds.
         static const QRegularExpression known(
                 QStringLiteral("^/(userlogo|richlevel|starIcon)/[0-9]{1,12}\\.png$"));

@@ -44,6 +44,16 @@ struct PlatformRoom
     QList<StarTag> starTags;
 };
 
+// One contributor of a room's current gift ranking.
+struct RankEntry
+{
+    QString userId;
+    QString nickName;
+    qint64 total = 0; // star coins given
+    int richLevel = 0;
+    QString userLogo; // avatar URL; empty: the picture host's avatar of the user
+};
+
 // A mute ("banChat") or kick ("kickOut") as the platform received it.
 struct RoomManageRequest
 {
@@ -72,7 +82,17 @@ struct SocketGrant
 // The live platform's web host (current user), service host (rooms, anchors,
 // star tags, live check, star information, mute and kick), socket scheduler
 // (room socket address and token) and picture host. Replies are local 8-bit
-// (GBK) texts, as the platform sends them.
+// (GBK) texts, as the platform sends them; the rank service's replies are
+// UTF-8.
+//
+// The rank service on the service host:
+//   GET /fx-rank-service/web/rank/getCurrentRank.json?roomId=<room id>&...
+// answers {"code":0,"data":[{"userId","nickName","userLogo","total",
+// "richLevel"}, ...]} in ranking order; an unknown room has an empty ranking.
+// The demo room's ranking changes now and then (kDemoRankingChangeMs) until a
+// test sets a ranking of its own for it.
+// The picture host also serves the animated rich-level pictures
+// "/fxstatic/images/richLevel/pc/<level>.gif".
 //
 // Test and run-script controls on the service host:
 //   PUT /_devserver/rooms/<room id>/announcement   body: the new text (UTF-8)
@@ -81,6 +101,8 @@ class PlatformStandIn : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kDemoRankingChangeMs = 20000;
+
     PlatformStandIn(HttpServer *web, HttpServer *service, HttpServer *scheduler,
                     HttpServer *pictures, QObject *parent = nullptr);
 
@@ -103,6 +125,12 @@ public:
     void setSocketHostForRoom(const QString &roomId, const QString &host);
     QList<SocketGrant> socketGrants() const { return m_grants; }
     bool isSocketToken(const QString &roomId, const QString &token) const;
+
+    // The current gift ranking of a room, best first.
+    void setRanking(const QString &roomId, const QList<RankEntry> &ranking);
+    QList<RankEntry> ranking(const QString &roomId) const { return m_rankings.value(roomId); }
+    // One step of the demo room's changing ranking (its timer's slot).
+    void changeDemoRanking();
 
     QList<RoomManageRequest> roomManageRequests() const { return m_manage; }
     void clearRoomManageRequests() { m_manage.clear(); }
@@ -134,6 +162,7 @@ private:
     void installScheduler(HttpServer *scheduler);
     void installPictures(HttpServer *pictures);
     void installControls(HttpServer *service);
+    void installRanking(HttpServer *service);
     HttpResponse roomManage(const QString &action, const HttpRequest &request);
     void seed();
 
@@ -146,6 +175,8 @@ private:
     QList<RoomManageRequest> m_manage;
     QHash<QString, QByteArray> m_pictureFiles;
     quint64 m_tokenSerial = 0;
+    QHash<QString, QList<RankEntry>> m_rankings; // by room id
+    bool m_demoRankingSteered = false; // a test set the demo room's ranking
 };
 
 } // namespace devserver

@@ -1,11 +1,16 @@
 #include "process.h"
 
+#include "textcodec.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -155,6 +160,102 @@ int stopByName(const QString &name, int graceMs)
         waitGone(pids, graceMs);
     }
     return pids.size();
+}
+
+// ---------------------------------------------------------------- ping
+
+QStringList pingArguments(const QString &host)
+{
+    return {QStringLiteral("-n"),
+            QStringLiteral("-c"),
+            QStringLiteral("1"),
+            QStringLiteral("-W"),
+            QString::number(kPingReplyWaitSeconds),
+            host};
+}
+
+int parsePingDelay(const QString &output)
+{
+    if (output.contains(QStringLiteral("请求超时")))
+        return kPingNoReplyMs;
+    for (const QString &mark : {QStringLiteral("时间="), QStringLiteral("time=")}) {
+        const int at = output.indexOf(mark);
+        if (at < 0)
+            continue;
+        QString rest = output.mid(at + mark.size());
+        const int unit = rest.indexOf(QLatin1String("ms"));
+        if (unit >= 0)
+            rest.truncate(unit);
+        bool ok = false;
+        const double ms = rest.trimmed().toDouble(&ok);
+        if (!ok)
+            return 0;
+        return qBound(0, qRound(qMin(ms, double(kPingNoReplyMs))), kPingNoReplyMs);
+    }
+    static const QRegularExpression lost(
+            QStringLiteral("(\\b0 received|\\b100(\\.0+)?% packet loss)"));
+    if (lost.match(output).hasMatch())
+        return kPingNoReplyMs;
+    return kPingNothingToReport;
+}
+
+Pinger::Pinger(QObject *parent) : QObject(parent) { }
+
+Pinger::~Pinger()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(kStopGraceMs);
+    }
+}
+
+bool Pinger::isRunning() const
+{
+    return m_process != nullptr;
+}
+
+bool Pinger::start(const QString &host)
+{
+    if (m_process)
+        return false;
+    m_process = new QProcess(this);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    m_process->setProcessEnvironment(env);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &Pinger::onFinished);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onFinished();
+    });
+    if (!m_limit) {
+        m_limit = new QTimer(this);
+        m_limit->setSingleShot(true);
+        m_limit->setInterval(kPingRunLimitMs);
+        connect(m_limit, &QTimer::timeout, this, [this] {
+            if (m_process)
+                m_process->kill(); // finished() follows
+        });
+    }
+    m_limit->start();
+    m_process->start(QStringLiteral("ping"), pingArguments(host), QIODevice::ReadOnly);
+    return true;
+}
+
+void Pinger::onFinished()
+{
+    if (!m_process)
+        return;
+    QProcess *done = m_process;
+    m_process = nullptr;
+    m_limit->stop();
+    const QString output = tessiva::fromLocal8Bit(done->readAllStandardOutput());
+    done->disconnect(this);
+    done->deleteLater();
+    emit finished(output);
 }
 
 } // namespace tessiva::process

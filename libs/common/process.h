@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QObject;
 class QProcess;
+class QTimer;
 
 namespace tessiva {
 
@@ -44,6 +45,59 @@ int stopByName(const QString &name, int graceMs = kStopGraceMs);
 
 // Whether a process with that pid runs (a zombie counts as ended).
 bool isRunning(qint64 pid);
+
+// ---------------------------------------------------------------- ping
+
+// One echo request waits this long for its reply (ping -W).
+constexpr int kPingReplyWaitSeconds = 1;
+// A ping still running after this long (a name that does not resolve) is
+// ended; what it wrote so far is its output.
+constexpr int kPingRunLimitMs = 3000;
+// The delay reported for an echo request that got no reply.
+constexpr int kPingNoReplyMs = 9999;
+// parsePingDelay's answer for output that tells no delay.
+constexpr int kPingNothingToReport = -1;
+
+// Arguments of the ping command for one numeric echo request to host:
+// "-n -c 1 -W 1 <host>".
+QStringList pingArguments(const QString &host);
+
+// The delay that the output of one ping tells, in milliseconds:
+// - kPingNoReplyMs when it says the request timed out ("请求超时"), or, from
+//   Linux ping, that nothing came back ("100% packet loss", " 0 received");
+// - the number after "时间=" or "time=" up to "ms" (decimals rounded; 0 when
+//   it is no number);
+// - kPingNothingToReport otherwise: no output, another language, or a reply
+//   under one millisecond written "时间<1ms".
+int parsePingDelay(const QString &output);
+
+// Runs one ping at a time without blocking: start() returns at once and
+// finished() follows when the command has ended. Tests derive a fake that
+// answers with prepared output.
+class Pinger : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Pinger(QObject *parent = nullptr);
+    ~Pinger() override;
+
+    // Starts one echo request to host and returns true; finished() follows,
+    // with empty output when the ping command could not start. Returns false,
+    // and starts nothing, while the previous request still runs.
+    virtual bool start(const QString &host);
+    virtual bool isRunning() const;
+
+signals:
+    // The command's standard output, decoded as local 8-bit text (the
+    // command runs in the C locale, so Linux output is plain ASCII).
+    void finished(const QString &output);
+
+private:
+    void onFinished();
+
+    QProcess *m_process = nullptr;
+    QTimer *m_limit = nullptr;
+};
 
 } // namespace process
 } // namespace tessiva

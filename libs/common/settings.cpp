@@ -36,6 +36,8 @@ const QList<Settings::Entry> kEntries = {
         {"PLATFORM_STATIC", "",
          "platform static origin, named to the account login page (default: the platform "
          "login pages origin)"},
+        {"PLATFORM_PICTURES", "http://127.0.0.1:18095",
+         "platform static-picture host: rich-level pictures of the voice chat ranking"},
         {"PLATFORM_DOMAIN", "127.0.0.1", "platform domain, named to the QQ and WeChat login pages"},
         {"PLATFORM_LOGIN_MID", "8d1f0c5e2b7a4963a0e4c6b29f3d7e15",
          "client identifier of the QQ login page: 32 lowercase hexadecimal digits"},
@@ -50,6 +52,8 @@ const QList<Settings::Entry> kEntries = {
          "maker help page"},
         {"EXTENSION_URL", "http://127.0.0.1:18081/download/korvane_cpu_helper.crx",
          "download address of the browser extension offered by the tools page"},
+        {"PING_HOST", "127.0.0.1",
+         "host the voice chat's network-delay mark pings (a host name or address)"},
         {"HTTP_TIMEOUT_MS", "30000", "transfer time-out of every request, in milliseconds"},
         {"COMPANION_DIR", "",
          "folder of the companion executables (default: the program's own folder)"},
@@ -180,6 +184,10 @@ QString Settings::platformStatic()
     const QString v = origin("PLATFORM_STATIC");
     return v.isEmpty() ? platformLogin() : v;
 }
+QString Settings::platformPictures()
+{
+    return origin("PLATFORM_PICTURES");
+}
 
 QString Settings::platformDomain()
 {
@@ -240,6 +248,17 @@ quint16 Settings::relayPort()
     if (!ok || port == 0 || port > 65535)
         return quint16(defaultValue(QStringLiteral("RELAY_PORT")).toUInt());
     return quint16(port);
+}
+
+QString Settings::pingHost()
+{
+    // Handed to the ping command as its last argument: a host name or an
+    // address, never anything that reads as an option.
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9_:][A-Za-z0-9_.:-]{0,252}$"));
+    const QString v = value(QStringLiteral("PING_HOST")).trimmed();
+    if (host.match(v).hasMatch())
+        return v;
+    return defaultValue(QStringLiteral("PING_HOST"));
 }
 
 QString Settings::companionDir()

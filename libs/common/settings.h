@@ -53,6 +53,9 @@ public:
     static QString platformAccountLogin();
     static QString platformHome();
     static QString platformStatic();
+    // Host of the platform's static pictures ("/fxstatic/images/..."), such as
+    // the rich-level pictures of the voice chat ranking.
+    static QString platformPictures();
     static QString platformDomain();
     static QString platformLoginMid();
     static QString soundServer();
@@ -65,6 +68,10 @@ public:
     static QString helpPage();
     // The browser extension that the tools page offers for download.
     static QString extensionUrl();
+
+    // Host whose delay the voice chat shows: a host name or address; a value
+    // that is neither gives the default.
+    static QString pingHost();
 
     // Folder that holds the companion executables ("Pipwick", "plugin_kv");
     // the program's own folder unless set.

@@ -1,17 +1,16 @@
 #include "qassisthelperclass.h"
 
+#include "picturefile.h"
 #include "replyflags.h"
 #include "settings.h"
 #include "sharedtables.h"
 #include "textcodec.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace hollisfer {
@@ -61,14 +60,12 @@ QAssistHelperClass::QAssistHelperClass(QObject *parent)
 
 QString QAssistHelperClass::fileNameOf(const QString &url)
 {
-    return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+    return tessiva::pictureFileNameOf(url);
 }
 
 bool QAssistHelperClass::isSafeFileName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-            && !name.contains(QChar(0));
+    return tessiva::isSafeFileName(name);
 }
 
 QString QAssistHelperClass::folderOfSlot(int slot)
@@ -175,30 +172,12 @@ void QAssistHelperClass::SlotFinished()
         const QByteArray bytes = reply->readAll();
         // The file goes into the cache even when its slot was reset meanwhile;
         // the slot only takes it when it still waits for this picture.
-        if (!bytes.isEmpty() && writePicture(path, bytes)
+        if (tessiva::writePicture(path, bytes)
             && m_slotGeneration.value(slot) == reply->property(kGenerationProperty).toULongLong())
             m_picturePaths.insert(slot, path);
     }
     reply->close();
     startNextDownload();
-}
-
-bool QAssistHelperClass::writePicture(const QString &path, const QByteArray &bytes)
-{
-    const QFileInfo info(path);
-    if (info.isFile())
-        return true; // already cached
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QWriteLocker locker(&m_writeLock);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 QString QAssistHelperClass::GetRodIvodUserInfo(int slot) const

@@ -4,7 +4,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QReadWriteLock>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +18,8 @@ namespace hollisfer {
 //
 // Pictures are fetched one at a time, lowest slot first; a failed download
 // leaves its slot empty and the queue goes on with the next one. A slot gets a
-// path only for a file that is on disk (found there or written); files are
-// written through a temporary file and renamed into place.
+// path only for a file that is on disk (found there or written); only bytes
+// that read as a picture are written (tessiva::writePicture).
 //
 // The batch fetches the room information of each id in turn and collects the
 // bodies (UTF-8, or GBK when the reply declares it), then the end marker; a
@@ -62,7 +61,6 @@ protected:
 private:
     void prepareSlot(int slot, const QString &url);
     void startNextDownload();
-    bool writePicture(const QString &path, const QByteArray &bytes);
     void fetchRoom(const QString &roomId);
     QNetworkReply *get(const QUrl &url);
 
@@ -75,7 +73,6 @@ private:
     QStringList m_roomQueue;
     QList<QString> m_batchResults;
     quint64 m_batchGeneration;
-    QReadWriteLock m_writeLock;
 };
 
 } // namespace hollisfer

@@ -1,0 +1,199 @@
+#include "gifpicture.h"
+
+#include <QString>
+
+namespace devserver {
+
+namespace {
+
+// Literal codes are written 9 bits wide; a clear code comes often enough that
+// the decoder's table never grows past that width.
+constexpr int kMinCodeSize = 8;
+constexpr int kClearCode = 1 << kMinCodeSize;
+constexpr int kEndCode = kClearCode + 1;
+constexpr int kCodeWidth = kMinCodeSize + 1;
+constexpr int kLiteralsPerClear = 128;
+
+void appendLe16(QByteArray &out, int value)
+{
+    out.append(char(value & 0xff));
+    out.append(char((value >> 8) & 0xff));
+}
+
+class BitWriter
+{
+public:
+    void write(int code)
+    {
+        m_buffer |= quint32(code) << m_bits;
+        m_bits += kCodeWidth;
+        while (m_bits >= 8) {
+            m_bytes.append(char(m_buffer & 0xff));
+            m_buffer >>= 8;
+            m_bits -= 8;
+        }
+    }
+    QByteArray finish()
+    {
+        if (m_bits > 0)
+            m_bytes.append(char(m_buffer & 0xff));
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+    quint32 m_buffer = 0;
+    int m_bits = 0;
+};
+
+QByteArray lzwData(const QByteArray &indices)
+{
+    BitWriter bits;
+    for (int i = 0; i < indices.size(); ++i) {
+        if (i % kLiteralsPerClear == 0)
+            bits.write(kClearCode);
+        bits.write(quint8(indices.at(i)));
+    }
+    bits.write(kEndCode);
+    const QByteArray packed = bits.finish();
+    QByteArray out;
+    out.append(char(kMinCodeSize));
+    for (int at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        out.append(char(block.size()));
+        out.append(block);
+    }
+    out.append('\0');
+    return out;
+}
+
+// Digits 0 to 9 in a 3 x 5 grid, one row per three bits.
+constexpr quint16 kDigits[10]
+        = {0x7b6f, 0x2c97, 0x73e7, 0x73cf, 0x5bc9, 0x79cf, 0x79ef, 0x7249, 0x7bef, 0x7bcf};
+
+bool digitPixel(int digit, int x, int y)
+{
+    const int bit = 14 - (y * 3 + x);
+    return (kDigits[digit] >> bit) & 1;
+}
+
+// Plate colours by tier: commoner, the ten fortunes, the nobles, the gods.
+quint32 tierColour(int level)
+{
+    if (level <= 0)
+        return 0x8a8f9c;
+    if (level <= 10)
+        return level <= 5 ? 0x3aa35b : 0x2f86d6;
+    if (level <= 22)
+        return 0x8a4fd8;
+    return 0xe0902c;
+}
+
+quint32 shade(quint32 rgb, int percent)
+{
+    const auto channel = [&](int shift) {
+        const int c = int((rgb >> shift) & 0xff);
+        const int v = percent >= 0 ? c + (255 - c) * percent / 100 : c * (100 + percent) / 100;
+        return quint32(qBound(0, v, 255)) << shift;
+    };
+    return channel(16) | channel(8) | channel(0);
+}
+
+} // namespace
+
+QByteArray encodeGif(const GifAnimation &a)
+{
+    QByteArray out("GIF89a");
+    appendLe16(out, a.width);
+    appendLe16(out, a.height);
+    out.append(char(0xf7)); // global table of 256 colours, 8-bit colour resolution
+    out.append('\0'); // background: index 0
+    out.append('\0');
+    for (int i = 0; i < 256; ++i) {
+        const quint32 rgb = i < a.palette.size() ? a.palette.at(i) : 0;
+        out.append(char((rgb >> 16) & 0xff));
+        out.append(char((rgb >> 8) & 0xff));
+        out.append(char(rgb & 0xff));
+    }
+    // Loop for ever.
+    out.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (const QByteArray &frame : a.frames) {
+        out.append("\x21\xf9\x04", 3);
+        out.append(char(0x09)); // restore to background, index 0 transparent
+        appendLe16(out, a.delayCentiseconds);
+        out.append('\0');
+        out.append('\0');
+        out.append(char(0x2c));
+        appendLe16(out, 0);
+        appendLe16(out, 0);
+        appendLe16(out, a.width);
+        appendLe16(out, a.height);
+        out.append('\0');
+        out.append(lzwData(frame));
+    }
+    out.append(char(0x3b));
+    return out;
+}
+
+QByteArray richLevelGif(int level)
+{
+    enum : char { Clear, Border, Plate, Upper, Shine, Ink };
+    constexpr int kWidth = 40, kHeight = 18, kRadius = 5, kScale = 2, kFrames = 10;
+    const quint32 base = tierColour(level);
+
+    GifAnimation a;
+    a.width = kWidth;
+    a.height = kHeight;
+    a.delayCentiseconds = 9;
+    a.palette = {0x000000, shade(base, -45), base, shade(base, 22), shade(base, 65), 0xffffff};
+
+    const QString number = QString::number(qBound(0, level, 99));
+    const int textWidth = number.size() * 3 * kScale + (number.size() - 1) * kScale;
+    // A small diamond on the left, the number beside it.
+    const int diamondX = 6, textX = qMax(15, (kWidth + 9 - textWidth) / 2);
+    const int textY = (kHeight - 5 * kScale) / 2;
+
+    const auto inside = [&](int x, int y) {
+        const int cx = x < kRadius ? kRadius - x
+                                   : (x >= kWidth - kRadius ? x - (kWidth - kRadius - 1) : 0);
+        const int cy = y < kRadius ? kRadius - y
+                                   : (y >= kHeight - kRadius ? y - (kHeight - kRadius - 1) : 0);
+        return cx * cx + cy * cy <= kRadius * kRadius;
+    };
+    const auto ink = [&](int x, int y) {
+        if (qAbs(x - diamondX) + qAbs(y - kHeight / 2) <= 3)
+            return true;
+        const int dx = x - textX, dy = y - textY;
+        if (dx < 0 || dy < 0 || dy >= 5 * kScale || dx >= textWidth)
+            return false;
+        const int cell = dx / (4 * kScale), within = (dx % (4 * kScale)) / kScale;
+        return within < 3 && digitPixel(number.at(cell).digitValue(), within, dy / kScale);
+    };
+
+    for (int f = 0; f < kFrames; ++f) {
+        // The shine's diagonal band runs from left of the plate to past its
+        // right edge, then rests for a few frames.
+        const int band = -8 + f * (kWidth + 16) / (kFrames - 3);
+        QByteArray frame(kWidth * kHeight, Clear);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (!inside(x, y))
+                    continue;
+                char c = y < kHeight / 2 ? Upper : Plate;
+                const int diagonal = x + y / 2;
+                if (f < kFrames - 3 && diagonal >= band && diagonal < band + 5)
+                    c = Shine;
+                if (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1)
+                    || !inside(x, y + 1))
+                    c = Border;
+                else if (ink(x, y))
+                    c = Ink;
+                frame[y * kWidth + x] = c;
+            }
+        }
+        a.frames.append(frame);
+    }
+    return encodeGif(a);
+}
+
+} // namespace devserver

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QVector>
+
+namespace devserver {
+
+// A small animated GIF89a writer for the picture host: frames of palette
+// indices, looped for ever. Index 0 is transparent.
+struct GifAnimation
+{
+    int width = 0;
+    int height = 0;
+    QVector<quint32> palette; // RGB, at most 256 entries
+    QList<QByteArray> frames; // width * height indices each, row by row
+    int delayCentiseconds = 10;
+};
+
+QByteArray encodeGif(const GifAnimation &animation);
+
+// The platform's rich-level badge: a rounded plate in the level's colour
+// with the level number and a shine that runs across it.
+QByteArray richLevelGif(int level);
+
+} // namespace devserver
