@@ -349,6 +349,9 @@ void TstVoiceChatPage::roomNameFollowsBinding()
     signIn({kUser.mobile, kUser.token, QString()});
     m_page = std::make_unique<QAudioVideoWidget>(nullptr);
     QVERIFY(m_page->lineEdit_room_name->text().isEmpty());
+    // The new page's own clean-up of an earlier room arrives before the room
+    // is made, or it would remove the new room.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("delChatRoom"), 1, kWaitMs);
 
     // The room bound later shows when the page does, and names the room made.
     QMiddleDataClass::getInstance()->setRoomId(kUser.room);
