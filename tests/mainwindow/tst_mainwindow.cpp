@@ -100,10 +100,7 @@ private:
 void TstMainWindow::initTestCase()
 {
     // Everything the web engine might keep lands in temporary folders.
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
 }

@@ -98,10 +98,7 @@ private:
 
 void TstPkDetail::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
     QVERIFY(QDir().mkpath(m_config->path(QStringLiteral("live_control"))));
@@ -139,15 +136,7 @@ void TstPkDetail::cleanupTestCase()
 
 QVariant TstPkDetail::evaluate(QWebEngineView *view, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
-        return QStringLiteral("<no result>");
-    return result;
+    return testkit::runScript(view, script, kEngineTimeoutMs);
 }
 
 bool TstPkDetail::loadRecorder(QtPKDetailWidget &w)

@@ -56,15 +56,7 @@ void clearMark(QWidget *w)
 // Runs a script in the view's page and gives its result as text.
 QString evaluateText(QWebEngineView *view, const QString &script)
 {
-    QString result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v.toString();
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kEngineTimeoutMs))
-        return QStringLiteral("<no result>");
-    return result;
+    return testkit::runScript(view, script, kEngineTimeoutMs).toString();
 }
 
 void setAnchorRoom(const QString &roomId)
@@ -124,10 +116,7 @@ private:
 
 void TstToolPages::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qunsetenv(variable);
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
 

@@ -128,8 +128,7 @@ private:
 
 void TstRobotWidget::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
     m_server = std::make_unique<devserver::DevServer>();
