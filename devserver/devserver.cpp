@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "roomsocketserver.h"
 #include "settings.h"
+#include "soundserver.h"
 
 #include <QUrl>
 
@@ -55,6 +56,7 @@ DevServer::DevServer(QObject *parent)
     m_roomSocket->addPeer(m_pkSockets);
     m_pkSockets->addPeer(m_roomSocket);
     installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
+    m_sounds = new SoundServer(http(QStringLiteral("SOUND_SERVER")), this);
 }
 
 void DevServer::installRoomSocketControls(HttpServer *service)

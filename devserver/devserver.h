@@ -14,6 +14,7 @@ class PlatformLoginPages;
 class MakerService;
 class PkSocketServer;
 class RoomSocketServer;
+class SoundServer;
 
 // Fixed loopback ports of the stand-ins that are not client settings: the
 // addresses handed out in replies.
@@ -73,6 +74,8 @@ public:
     // The platform's live-room socket (websocket); its address() is what the
     // socket scheduler hands out for every room, PK rooms included.
     RoomSocketServer *roomSocket() const { return m_roomSocket; }
+    // The sound board's catalogue files on SOUND_SERVER (GET /audio/...).
+    SoundServer *sounds() const { return m_sounds; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers,
     // the picture host's PLATFORM_PICTURES included.
@@ -90,6 +93,7 @@ private:
     PlatformLoginPages *m_loginPages;
     PkSocketServer *m_pkSockets;
     RoomSocketServer *m_roomSocket;
+    SoundServer *m_sounds;
 };
 
 } // namespace devserver

@@ -618,19 +618,19 @@ void TstRobotWidget::settingsDocument_data()
     QTest::addColumn<QString>("update");
     QTest::addColumn<QStringList>("sections"); // basic, monitor, speech, sound board
 
-    const QStringList before {"{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"e\":0}"};
+    const QStringList before {"{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("all replaced")
-            << document("{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"e\":1}")
-            << QStringList {"{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"e\":1}"};
+            << document("{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("empty monitor section kept")
-            << document("{\"b\":1}", "", "{\"a\":1}", "{\"e\":1}")
-            << QStringList {"{\"b\":1}", "{\"s\":0}", "{\"a\":1}", "{\"e\":1}"};
+            << document("{\"b\":1}", "", "{\"a\":1}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":1}", "{\"s\":0}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("missing members kept")
             << QStringLiteral("{\"AutoSpeak\":\"{\\\"a\\\":2}\"}")
-            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":2}", "{\"e\":0}"};
+            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":2}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("section that is no object ignored")
-            << document("[1,2]", "not json", "{\"a\":1}", "{\"e\":1}")
-            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":1}", "{\"e\":1}"};
+            << document("[1,2]", "not json", "{\"a\":1}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("no JSON") << "RobotWidget" << before;
     QTest::newRow("empty text") << "" << before;
 }
@@ -640,7 +640,7 @@ void TstRobotWidget::settingsDocument()
     QFETCH(QString, update);
     QFETCH(QStringList, sections);
     auto page = newPage();
-    page->setRobotConfig(document("{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"e\":0}"));
+    page->setRobotConfig(document("{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"common\":[\"e0\"]}"));
     page->setRobotConfig(update);
 
     const QString text = page->getRobotConfig();
@@ -651,7 +651,11 @@ void TstRobotWidget::settingsDocument()
     QCOMPARE(o.value("BasicRobot").toString(), sections.at(0));
     QCOMPARE(o.value("SprayMonitor").toString(), sections.at(1));
     QCOMPARE(o.value("AutoSpeak").toString(), sections.at(2));
-    QCOMPARE(o.value("AnchorSoundEffect").toString(), sections.at(3));
+    // The sound board writes its section in its own form: compare its lists.
+    const auto soundLists = [](const QString &section) {
+        return QJsonDocument::fromJson(section.toUtf8()).object().value("common");
+    };
+    QCOMPARE(soundLists(o.value("AnchorSoundEffect").toString()), soundLists(sections.at(3)));
     QCOMPARE(page->sprayMonitoringWidget()->getSprayMonitorConfig(), sections.at(1));
 }
 
