@@ -125,5 +125,14 @@ int main(int argc, char *argv[])
                                                                               : QString()))
                             << "\t" << frame.value(QStringLiteral("chatmsg")).toString() << '\n';
     });
+    // Each mute and kick the platform receives.
+    QObject::connect(server.platform(), &devserver::PlatformStandIn::roomManaged,
+                     [](const devserver::RoomManageRequest &r) {
+                         QTextStream(stdout)
+                                 << (r.action == QLatin1String("banChat") ? "mute" : "kick")
+                                 << "	room " << r.roomId << "	user " << r.targetUserId << "	"
+                                 << r.nickname << "	by " << (r.byUserId.isEmpty() ? QStringLiteral("?") : r.byUserId)
+                                 << '\n';
+                     });
     return app.exec();
 }

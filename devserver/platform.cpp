@@ -486,6 +486,7 @@ HttpResponse PlatformStandIn::roomManage(const QString &action, const HttpReques
         r.nickname = args.at(4).toString();
     }
     keepRecent(m_manage, r);
+    emit roomManaged(r);
 
     if (!r.wellFormed)
         return reply(codeMsg(kBadArguments, QStringLiteral("参数错误")), request);

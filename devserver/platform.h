@@ -153,6 +153,10 @@ public:
     // A small solid-colour PNG picture.
     static QByteArray makePng(int width, int height, quint32 rgb);
 
+signals:
+    // A mute or kick was received (recorded whether or not it was accepted).
+    void roomManaged(const devserver::RoomManageRequest &request);
+
 private:
     HttpResponse reply(const QJsonObject &object, const HttpRequest &request) const;
     QJsonObject roomData(const PlatformRoom &room) const;

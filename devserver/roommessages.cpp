@@ -4,6 +4,7 @@
 #include "sharedtables.h"
 
 #include <QDateTime>
+#include <iterator>
 #include <QJsonDocument>
 #include <QStringList>
 
@@ -48,6 +49,19 @@ const QStringList &chatLines()
     };
     return list;
 }
+
+// The viewers who write the abusive lines: the seeded viewer and two more.
+struct Offender
+{
+    const char *userId;
+    const char *nickname; // UTF-8
+};
+
+constexpr Offender kOffenders[] = {
+        {demo::kViewerUserId, demo::kViewerNickname},
+        {"500007", "键盘侠007"},
+        {"500013", "路人黑"},
+};
 
 struct GiftKind
 {
@@ -292,9 +306,21 @@ QJsonObject RoomMessageGenerator::vipSeat()
 QJsonObject RoomMessageGenerator::chat()
 {
     QJsonObject inner;
-    inner.insert(QStringLiteral("chatmsg"), chatLines().at(pick(chatLines().size())));
-    inner.insert(QStringLiteral("sendername"), nickname());
-    inner.insert(QStringLiteral("senderid"), userId());
+    const QString line = chatLines().at(pick(chatLines().size()));
+    inner.insert(QStringLiteral("chatmsg"), line);
+    bool abusive = false;
+    for (const QString &keyword : abuseKeywords())
+        abusive = abusive || line.contains(keyword);
+    if (abusive) {
+        // Abuse comes now and then from the same few viewers, so the keyword
+        // monitor's counts reach its thresholds and a mute follows.
+        const Offender &offender = kOffenders[pick(int(std::size(kOffenders)))];
+        inner.insert(QStringLiteral("sendername"), QString::fromUtf8(offender.nickname));
+        inner.insert(QStringLiteral("senderid"), QString::fromLatin1(offender.userId).toInt());
+    } else {
+        inner.insert(QStringLiteral("sendername"), nickname());
+        inner.insert(QStringLiteral("senderid"), userId());
+    }
     inner.insert(QStringLiteral("richlevel"), pick(16));
     return wrapInner(envelope(Chat), inner);
 }

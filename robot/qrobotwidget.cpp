@@ -83,6 +83,8 @@ void QRobotWidget::setRodIvodCookie(const QString &cookie)
 void QRobotWidget::setRodIvodId(const QString &id)
 {
     m_strRodIvodId = id;
+    if (m_pSprayMonitoringWidget)
+        m_pSprayMonitoringWidget->setRodIvodId(id);
 }
 
 void QRobotWidget::setRoomId(const QString &roomId)

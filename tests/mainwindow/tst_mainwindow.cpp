@@ -613,7 +613,7 @@ void TstMainWindow::robotPageKeepsSettings_data()
     QTest::addColumn<QString>("spray");
 
     const QString initialBasic = QStringLiteral("{\"welcome\":\"欢迎\"}");
-    const QString initialSpray = QStringLiteral("{\"keywords\":[\"a\"]}");
+    const QString initialSpray = QStringLiteral("{\"lineEdit_banchat\":\"a\"}");
     const auto document = [](const QString &basic, const QString &spray) {
         return QString::fromUtf8(
                 QJsonDocument(QJsonObject{{QStringLiteral("BasicRobot"), basic},
@@ -621,8 +621,8 @@ void TstMainWindow::robotPageKeepsSettings_data()
                         .toJson());
     };
     QTest::newRow("both replaced")
-            << document(QStringLiteral("{\"b\":1}"), QStringLiteral("{\"s\":2}"))
-            << "{\"b\":1}" << "{\"s\":2}";
+            << document(QStringLiteral("{\"b\":1}"), QStringLiteral("{\"lineEdit_banchat\":\"2\"}"))
+            << "{\"b\":1}" << "{\"lineEdit_banchat\":\"2\"}";
     QTest::newRow("empty section kept")
             << document(QStringLiteral("{\"b\":1}"), QString()) << "{\"b\":1}" << initialSpray;
     QTest::newRow("no JSON") << "not json" << initialBasic << initialSpray;
@@ -638,8 +638,8 @@ void TstMainWindow::robotPageKeepsSettings()
     robot.setRobotConfig(QString::fromUtf8(
             QJsonDocument(
                     QJsonObject{{QStringLiteral("BasicRobot"), QStringLiteral("{\"welcome\":\"欢迎\"}")},
-                                {QStringLiteral("SprayMonitor"), QStringLiteral("{\"keywords\":[\"a\"]}")},
-                                {QStringLiteral("AutoSpeak"), QStringLiteral("{\"on\":true}")}})
+                                {QStringLiteral("SprayMonitor"), QStringLiteral("{\"lineEdit_banchat\":\"a\"}")},
+                                {QStringLiteral("AutoSpeak"), QStringLiteral("{\"lineEdit_time\":\"7\"}")}})
                     .toJson()));
     robot.setRobotConfig(update);
 
@@ -648,8 +648,14 @@ void TstMainWindow::robotPageKeepsSettings()
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
     QCOMPARE(o.keys(), (QStringList{"AnchorSoundEffect", "AutoSpeak", "BasicRobot", "SprayMonitor"}));
     QCOMPARE(o.value("BasicRobot").toString(), basic);
-    QCOMPARE(o.value("SprayMonitor").toString(), spray);
-    QCOMPARE(o.value("AutoSpeak").toString(), QStringLiteral("{\"on\":true}"));
+    // The monitor and the speech page write whole sections of their own; the
+    // field set here tells which one they took.
+    const auto field = [](const QString &section, const char *key) {
+        return QJsonDocument::fromJson(section.toUtf8()).object().value(QLatin1String(key)).toString();
+    };
+    QCOMPARE(field(o.value("SprayMonitor").toString(), "lineEdit_banchat"),
+             field(spray, "lineEdit_banchat"));
+    QCOMPARE(field(o.value("AutoSpeak").toString(), "lineEdit_time"), QStringLiteral("7"));
     // A page never given settings writes its own section.
     QVERIFY(QJsonDocument::fromJson(o.value("AnchorSoundEffect").toString().toUtf8()).isObject());
 }

@@ -73,6 +73,12 @@ QString document(const QString &basic, const QString &spray, const QString &auto
                     .toJson());
 }
 
+// A text member of a settings section.
+QString sectionField(const QString &section, const char *key)
+{
+    return QJsonDocument::fromJson(section.toUtf8()).object().value(QLatin1String(key)).toString();
+}
+
 } // namespace
 
 class TstRobotWidget : public QObject
@@ -618,19 +624,19 @@ void TstRobotWidget::settingsDocument_data()
     QTest::addColumn<QString>("update");
     QTest::addColumn<QStringList>("sections"); // basic, monitor, speech, sound board
 
-    const QStringList before {"{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"common\":[\"e0\"]}"};
+    const QStringList before {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("all replaced")
-            << document("{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":1}", "{\"s\":1}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
+            << document("{\"b\":1}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":1}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("empty monitor section kept")
-            << document("{\"b\":1}", "", "{\"a\":1}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":1}", "{\"s\":0}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
+            << document("{\"b\":1}", "", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":1}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("missing members kept")
-            << QStringLiteral("{\"AutoSpeak\":\"{\\\"a\\\":2}\"}")
-            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":2}", "{\"common\":[\"e0\"]}"};
+            << QStringLiteral("{\"AutoSpeak\":\"{\\\"lineEdit_time\\\":\\\"2\\\"}\"}")
+            << QStringList {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"2\"}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("section that is no object ignored")
-            << document("[1,2]", "not json", "{\"a\":1}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":0}", "{\"s\":0}", "{\"a\":1}", "{\"common\":[\"e1\"]}"};
+            << document("[1,2]", "not json", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("no JSON") << "RobotWidget" << before;
     QTest::newRow("empty text") << "" << before;
 }
@@ -640,7 +646,7 @@ void TstRobotWidget::settingsDocument()
     QFETCH(QString, update);
     QFETCH(QStringList, sections);
     auto page = newPage();
-    page->setRobotConfig(document("{\"b\":0}", "{\"s\":0}", "{\"a\":0}", "{\"common\":[\"e0\"]}"));
+    page->setRobotConfig(document("{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"));
     page->setRobotConfig(update);
 
     const QString text = page->getRobotConfig();
@@ -649,14 +655,19 @@ void TstRobotWidget::settingsDocument()
     const QJsonObject o = parsed.object();
     QCOMPARE(o.keys(), (QStringList {"AnchorSoundEffect", "AutoSpeak", "BasicRobot", "SprayMonitor"}));
     QCOMPARE(o.value("BasicRobot").toString(), sections.at(0));
-    QCOMPARE(o.value("SprayMonitor").toString(), sections.at(1));
-    QCOMPARE(o.value("AutoSpeak").toString(), sections.at(2));
+    // The monitor and the speech page write whole sections of their own: the
+    // field each test section sets tells which one they took.
+    QCOMPARE(sectionField(o.value("SprayMonitor").toString(), "lineEdit_banchat"),
+             sectionField(sections.at(1), "lineEdit_banchat"));
+    QCOMPARE(sectionField(o.value("AutoSpeak").toString(), "lineEdit_time"),
+             sectionField(sections.at(2), "lineEdit_time"));
     // The sound board writes its section in its own form: compare its lists.
     const auto soundLists = [](const QString &section) {
         return QJsonDocument::fromJson(section.toUtf8()).object().value("common");
     };
     QCOMPARE(soundLists(o.value("AnchorSoundEffect").toString()), soundLists(sections.at(3)));
-    QCOMPARE(page->sprayMonitoringWidget()->getSprayMonitorConfig(), sections.at(1));
+    QCOMPARE(page->sprayMonitoringWidget()->getSprayMonitorConfig(),
+             o.value("SprayMonitor").toString());
 }
 
 void TstRobotWidget::settingsDocumentIsStable()
