@@ -1,4 +1,6 @@
 #include "chatroomservice.h"
+
+#include "quinlotoken.h"
 #include "records.h"
 
 #include "devserver.h"
@@ -75,7 +77,9 @@ HttpResponse ChatRoomService::appToken(const HttpRequest &request, const QString
     const QString member = ownRoom.isEmpty() ? item(request, "mobile") : ownRoom;
     if (!it->members.contains(member))
         it->members.append(member);
-    const QString token = QStringLiteral("audio-%1-%2").arg(name).arg(m_nextAudioToken++);
+    // The audio room admits the holder into this room as this member.
+    const QString token = quinlo_token::make(name, member);
+    ++m_nextAudioToken;
     keepRecent(m_audioTokens[name], token);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
                         {{QStringLiteral("data"), token}});

@@ -5,6 +5,8 @@
 #include "makerservice.h"
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
+#include "quinlosim.h"
+#include "voiceroomkit.h"
 #include "qmiddledataclass.h"
 #include "qnetwrokthread.h"
 #include "qownergiftthread.h"
@@ -123,7 +125,6 @@ void TstVoiceChatPage::init()
     signIn(kUser);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     m_page = std::make_unique<QAudioVideoWidget>(nullptr);
-    m_page->widget_chat->setEnterAutomatically(false);
     m_page->resize(761, 721);
     m_page->show();
     // The page's own clean-up of an earlier room has arrived.
@@ -263,21 +264,18 @@ void TstVoiceChatPage::startState()
 
 void TstVoiceChatPage::devices()
 {
+    // The audio room's devices: one microphone, two speakers, the first of
+    // each being the default, chosen while it is listed.
     QAudioVideoWidget &p = *m_page;
-    p.comboBox_mkf->clear();
-    p.comboBox_ysq->clear();
-    p.widget_chat->setDeviceLists({"麦克风 A", "麦克风 B"}, {"扬声器 A"});
-    p.widget_chat->loadAudioDevices();
-    QCOMPARE(p.comboBox_mkf->count(), 2);
-    QCOMPARE(p.comboBox_ysq->count(), 1);
-    // The first device listed is selected at once.
-    QCOMPARE(p.widget_chat->recordingDevice(), 0);
-    QCOMPARE(p.widget_chat->playoutDevice(), 0);
-    p.comboBox_mkf->setCurrentIndex(1);
-    QCOMPARE(p.widget_chat->recordingDevice(), 1);
+    QCOMPARE(p.comboBox_mkf->count(), 1);
+    QCOMPARE(p.comboBox_mkf->itemText(0), QStringLiteral("默认麦克风"));
+    QCOMPARE(p.comboBox_ysq->count(), 2);
+    quinlo_sim::clearRecords();
+    p.comboBox_ysq->setCurrentIndex(1);
+    QCOMPARE(quinlo_sim::records().playoutChoices, std::vector<int>({1}));
     // An empty list selects nothing.
     p.comboBox_ysq->clear();
-    QCOMPARE(p.widget_chat->playoutDevice(), 0);
+    QCOMPARE(quinlo_sim::records().playoutChoices, std::vector<int>({1}));
 }
 
 // ---------------------------------------------------------------- create
@@ -323,9 +321,7 @@ void TstVoiceChatPage::create()
                          + QStringLiteral("***")));
     QVERIFY(!log.contains(token));
 
-    p.widget_chat->setDeviceLists({QStringLiteral("内置麦克风")}, {QStringLiteral("内置扬声器")});
-    p.widget_chat->loadAudioDevices();
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     if (withPassword)
         testkit::saveScreenshot(&p, QStringLiteral("voicechat_page_chat"));
 }
@@ -357,7 +353,6 @@ void TstVoiceChatPage::roomNameFollowsBinding()
     QMiddleDataClass::getInstance()->setRoomId(kUser.room);
     m_page->show();
     QCOMPARE(m_page->lineEdit_room_name->text(), kUser.room);
-    m_page->widget_chat->setEnterAutomatically(false);
     createOwnRoom(false);
     QVERIFY(m_server.chatRooms()->room(kUser.room));
     QCOMPARE(m_page->widget_chat->getRoomOwnerId(), kUser.room);
@@ -571,7 +566,7 @@ void TstVoiceChatPage::endButtonWaitsForTheRoom()
     QVERIFY(settle());
     QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
     QVERIFY(!p.pushButton_end->isEnabled());
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     QCOMPARE(entered.size(), 1);
     QVERIFY(p.pushButton_end->isEnabled());
 }
@@ -650,7 +645,7 @@ void TstVoiceChatPage::leave()
         p.pushButton_join_room->click();
         QVERIFY(settle());
     }
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     const QString room = owner ? kUser.room : kOwner.room;
     QCOMPARE(p.widget_chat->getRoomOwnerId(), room);
     m_server.http("MAKER_API")->clearRequests();
