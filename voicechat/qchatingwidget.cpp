@@ -26,6 +26,7 @@ QString fromSdk(const std::string &text)
 QChatingWidget::QChatingWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
     m_pMiddle = QMiddleDataClass::getInstance();
     m_pJson = QJsonAssist::getInstance();
 

@@ -8,6 +8,7 @@
 QChatMemberWidget::QChatMemberWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
     setEnabled(false);
     m_pMiddle = QMiddleDataClass::getInstance();
     initMemberWidget();

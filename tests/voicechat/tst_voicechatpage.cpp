@@ -80,6 +80,8 @@ private slots:
     void changePassword();
     void leave_data();
     void leave();
+    void joinGivenUp();
+    void ownerLeaveKicksGuests();
     void delayMark_data();
     void delayMark();
 
@@ -122,6 +124,7 @@ void TstVoiceChatPage::init()
     QVERIFY(chatCall(kUser, "delChatRoom", {}));
     QVERIFY(chatCall(kOwner, "delChatRoom", {}));
     m_server.http("MAKER_API")->clearRequests();
+    quinlo_sim::reset();
     signIn(kUser);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     m_page = std::make_unique<QAudioVideoWidget>(nullptr);
@@ -670,6 +673,49 @@ void TstVoiceChatPage::leave()
     const bool dissolved = owner && left;
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("delChatRoom"), dissolved ? 1 : 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.chatRooms()->room(room) == nullptr, dissolved, kWaitMs);
+}
+
+// A join the audio room refuses: told, and back on the first page without
+// the owner's question.
+void TstVoiceChatPage::joinGivenUp()
+{
+    prepareRoom(Room::Open);
+    QAudioVideoWidget &p = *m_page;
+    p.lineEdit_join_room->setText(kOwner.room);
+    p.pushButton_join_room->click();
+    QVERIFY(settle());
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
+    quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
+    voicekit::enterVoiceRoom(p.widget_chat);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.at(0).kind, QStringLiteral("information"));
+    QCOMPARE(m_prompter->boxes.at(0).title, kRemind);
+    QCOMPARE(m_prompter->boxes.at(0).text, QStringLiteral("进入房间失败，请稍后重试！"));
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
+    QCOMPARE(p.widget_chat->getRoomOwnerId(), QString());
+    QVERIFY(p.checkBox_code->isEnabled());
+}
+
+// The owner's yes puts every seated guest out of the room, not himself.
+void TstVoiceChatPage::ownerLeaveKicksGuests()
+{
+    QAudioVideoWidget &p = *m_page;
+    quinlo_sim::addMember(kUser.room.toStdString(), "200001");
+    quinlo_sim::addMember(kUser.room.toStdString(), "200002");
+    createOwnRoom(false);
+    voicekit::enterVoiceRoom(p.widget_chat);
+    QCOMPARE(p.widget_chat->widget_owner->memberId(), kUser.room);
+    QCOMPARE(p.widget_chat->widget_user_2->memberId(), QStringLiteral("200002"));
+    m_server.http("MAKER_API")->clearRequests();
+    m_prompter->answers << QMessageBox::Yes;
+    p.pushButton_end->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("kickUser"), 2, kWaitMs);
+    QStringList kicked;
+    for (const auto &r : m_server.http("MAKER_API")->requestsTo(kChat + "kickUser"))
+        kicked << r.query.queryItemValue("kick_roomid");
+    kicked.sort();
+    QCOMPARE(kicked, QStringList({"200001", "200002"}));
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
 }
 
 // ---------------------------------------------------------------- delay
