@@ -77,6 +77,9 @@ int main(int argc, char *argv[])
     out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
+    out << "guest account\t" << devserver::demo::kGuestMobile << " / "
+        << devserver::demo::kGuestPassword << " (room " << devserver::demo::kGuestRoomId
+        << "; scripts/run --guest)\n";
     out << "platform sign-in\t" << devserver::demo::kPlatformLoginName << " / "
         << devserver::demo::kPlatformLoginPassword << " (QQ, WeChat and account login pages)\n";
     out << "demo room\t" << devserver::demo::kRoomId
