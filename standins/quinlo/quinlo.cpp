@@ -2,7 +2,14 @@
 #include "quinlosim.h"
 #include "quinlotoken.h"
 
+#include "settings.h"
 #include "textcodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWebSocket>
 
 #include <algorithm>
 #include <atomic>
@@ -102,6 +109,7 @@ struct World
     bool audioAvailable = true;
     std::set<std::pair<int, int>> failingDevices;
     int nextTrack = 1;
+    bool simulated = false; // rooms obtained now are the process's own
 
     Member *find(const std::string &room, const std::string &member)
     {
@@ -464,11 +472,272 @@ private:
     bool m_muted = false;
 };
 
+
+struct TrackSpec
+{
+    std::string id;
+    std::string user;
+    std::string tag;
+};
+
+std::vector<TrackSpec> specsOf(const QJsonArray &list)
+{
+    std::vector<TrackSpec> specs;
+    for (const QJsonValue &v : list) {
+        const QJsonObject t = v.toObject();
+        specs.push_back({t.value(QStringLiteral("id")).toString().toStdString(),
+                         t.value(QStringLiteral("user")).toString().toStdString(),
+                         t.value(QStringLiteral("tag")).toString().toStdString()});
+    }
+    return specs;
+}
+
+TrackInfoList infosOf(const std::vector<TrackSpec> &specs)
+{
+    TrackInfoList list;
+    for (const TrackSpec &t : specs)
+        list.push_back(new QNTrackInfo(t.tag, t.id, t.user, 32000, true));
+    return list;
+}
+
+TrackIdList idsOf(const QJsonArray &list)
+{
+    TrackIdList ids;
+    for (const QJsonValue &v : list)
+        ids.push_back(v.toString().toStdString());
+    return ids;
+}
+
+// A room of the audio-room service (the AUDIO_ROOMS setting): the service's
+// messages arrive on the caller's event loop and wait in the queue for
+// runEventLoopOnce like the callbacks of the process's own rooms.
+class RemoteRoom : public QNRoomInterface
+{
+public:
+    RemoteRoom()
+    {
+        if (world().audioAvailable)
+            m_audio = new Audio;
+        QObject::connect(&m_socket, &QWebSocket::connected, &m_socket, [this]() {
+            const QStringList outbox = m_outbox;
+            m_outbox.clear();
+            for (const QString &text : outbox)
+                m_socket.sendTextMessage(text);
+        });
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket,
+                         [this](const QString &text) { onText(text); });
+        QObject::connect(&m_socket, &QWebSocket::stateChanged, &m_socket,
+                         [this](QAbstractSocket::SocketState state) {
+                             if (state == QAbstractSocket::UnconnectedState)
+                                 onLost();
+                         });
+    }
+    ~RemoteRoom() override
+    {
+        m_socket.flush();
+        m_socket.blockSignals(true);
+        m_socket.close();
+        delete m_audio;
+    }
+
+    void runEventLoopOnce() override
+    {
+        size_t budget = m_queue.size();
+        while (budget-- > 0 && !m_queue.empty()) {
+            auto call = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_listener)
+                call(m_listener);
+        }
+    }
+
+    int JoinRoom(const std::string &token, const std::string &) override
+    {
+        world().records.joinTokens.push_back(token);
+        if (m_joined || m_joining)
+            return 0;
+        m_joining = true;
+        send({{QStringLiteral("op"), QStringLiteral("join")},
+              {QStringLiteral("token"), QString::fromStdString(token)}});
+        return 0;
+    }
+
+    void leave() override
+    {
+        const bool inside = m_joined || m_joining;
+        if (m_joined)
+            world().records.leaves++;
+        m_joined = false;
+        m_joining = false;
+        m_queue.clear();
+        if (inside && m_socket.state() == QAbstractSocket::ConnectedState)
+            send({{QStringLiteral("op"), QStringLiteral("leave")}});
+    }
+
+    bool joined() override { return m_joined; }
+    void attachRoomListener(QNRoomListener *listener) override { m_listener = listener; }
+    std::string roomName() override { return m_joined ? m_roomName : std::string(); }
+    QNAudioInterface *audioInterface() override { return m_audio; }
+    std::string userId() override { return m_joined ? m_userId : std::string(); }
+
+    int publish(const TrackInfoList &tracks) override
+    {
+        if (!m_joined)
+            return -1;
+        QJsonArray tags;
+        for (const QNTrackInfo *info : tracks) {
+            if (info)
+                tags.append(QString::fromStdString(info->tag()));
+        }
+        world().records.published.push_back({});
+        send({{QStringLiteral("op"), QStringLiteral("publish")}, {QStringLiteral("tags"), tags}});
+        return 0;
+    }
+    int unpublish(const TrackIdList &trackIds) override
+    {
+        world().records.unpublished.push_back(trackIds);
+        if (!m_joined)
+            return -1;
+        QJsonArray ids;
+        for (const std::string &id : trackIds)
+            ids.append(QString::fromStdString(id));
+        send({{QStringLiteral("op"), QStringLiteral("unpublish")}, {QStringLiteral("ids"), ids}});
+        return 0;
+    }
+    int subscribe(const TrackInfoList &tracks) override
+    {
+        std::vector<std::string> ids;
+        for (const QNTrackInfo *info : tracks) {
+            if (info)
+                ids.push_back(info->trackId());
+        }
+        world().records.subscribed.push_back(ids);
+        return m_joined ? 0 : -1;
+    }
+    int unsubscribe(const TrackIdList &trackIds) override
+    {
+        world().records.unsubscribed.push_back(trackIds);
+        return m_joined ? 0 : -1;
+    }
+    bool localAudioMuted() override { return m_muted; }
+    int muteLocalAudio(bool muted) override
+    {
+        world().records.mutes.push_back(muted);
+        m_muted = muted;
+        return 0;
+    }
+
+private:
+    void send(const QJsonObject &message)
+    {
+        const QString text = QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+        if (m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_socket.sendTextMessage(text);
+            return;
+        }
+        m_outbox << text;
+        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+            m_socket.open(QUrl(tessiva::Settings::audioRooms()));
+    }
+
+    void onLost()
+    {
+        m_outbox.clear();
+        if (m_joining) {
+            m_joining = false;
+            m_queue.push_back([](QNRoomListener *l) {
+                l->OnJoinResult(kJoinServiceUnreachable, "audio rooms unreachable", {}, {}, false);
+            });
+        } else if (m_joined) {
+            m_joined = false;
+            m_queue.push_back([](QNRoomListener *l) {
+                l->handleKickedOut(3, std::string(), "connection lost");
+            });
+        }
+    }
+
+    void onText(const QString &text)
+    {
+        const QJsonObject msg = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString op = msg.value(QStringLiteral("op")).toString();
+        if (op == QLatin1String("joined")) {
+            if (!m_joining)
+                return;
+            m_joining = false;
+            const int code = msg.value(QStringLiteral("code")).toInt(kJoinServiceUnreachable);
+            if (code != 0) {
+                m_queue.push_back([code](QNRoomListener *l) {
+                    l->OnJoinResult(code, "join refused", {}, {}, false);
+                });
+                return;
+            }
+            m_joined = true;
+            m_roomName = msg.value(QStringLiteral("room")).toString().toStdString();
+            m_userId = msg.value(QStringLiteral("user")).toString().toStdString();
+            UserInfoList users;
+            for (const QJsonValue &u : msg.value(QStringLiteral("users")).toArray())
+                users.push_back({u.toString().toStdString(), std::string()});
+            const auto specs = specsOf(msg.value(QStringLiteral("tracks")).toArray());
+            m_queue.push_back([users, specs](QNRoomListener *l) {
+                const TrackInfoList infos = infosOf(specs);
+                l->OnJoinResult(0, std::string(), users, infos, false);
+            });
+            return;
+        }
+        if (!m_joined)
+            return;
+        if (op == QLatin1String("published") || op == QLatin1String("released")
+            || op == QLatin1String("tracksAdded")) {
+            const auto specs = specsOf(msg.value(QStringLiteral("tracks")).toArray());
+            m_queue.push_back([op, specs](QNRoomListener *l) {
+                const TrackInfoList infos = infosOf(specs);
+                if (op == QLatin1String("published"))
+                    l->handleTracksPublished(0, std::string(), infos);
+                else if (op == QLatin1String("released"))
+                    l->handleTracksReleased(0, std::string(), infos);
+                else
+                    l->handleRemoteTracksAdded(infos);
+            });
+        } else if (op == QLatin1String("tracksRemoved")) {
+            const TrackIdList ids = idsOf(msg.value(QStringLiteral("ids")).toArray());
+            m_queue.push_back([ids](QNRoomListener *l) { l->handleRemoteTracksRemoved(ids); });
+        } else if (op == QLatin1String("userJoined") || op == QLatin1String("userLeft")) {
+            const std::string user = msg.value(QStringLiteral("user")).toString().toStdString();
+            const bool joinedNow = op == QLatin1String("userJoined");
+            m_queue.push_back([user, joinedNow](QNRoomListener *l) {
+                if (joinedNow)
+                    l->handleRemoteUserJoined(user, std::string());
+                else
+                    l->handleRemoteUserLeft(user, 0);
+            });
+        } else if (op == QLatin1String("kicked")) {
+            m_joined = false;
+            m_queue.clear();
+            m_queue.push_back([](QNRoomListener *l) {
+                l->handleKickedOut(2, std::string(), "kicked");
+            });
+        }
+    }
+
+    QWebSocket m_socket;
+    QStringList m_outbox;
+    std::deque<std::function<void(QNRoomListener *)>> m_queue;
+    QNRoomListener *m_listener = nullptr;
+    Audio *m_audio = nullptr;
+    std::string m_roomName;
+    std::string m_userId;
+    bool m_joined = false;
+    bool m_joining = false;
+    bool m_muted = false;
+};
+
 } // namespace
 
 QNRoomInterface *QNRoomInterface::ObtainRoomInterface()
 {
-    return new Room;
+    if (world().simulated)
+        return new Room;
+    return new RemoteRoom;
 }
 
 void QNRoomInterface::DestroyRoomInterface(QNRoomInterface *room)
@@ -476,7 +745,7 @@ void QNRoomInterface::DestroyRoomInterface(QNRoomInterface *room)
     if (!room)
         return;
     room->leave();
-    delete static_cast<Room *>(room);
+    delete room;
 }
 
 } // namespace quinlo_v2
@@ -488,6 +757,7 @@ using namespace quinlo_v2;
 void reset()
 {
     World &w = world();
+    w.simulated = true;
     w.rooms.clear();
     w.records = Records();
     w.joinResult = 0;
@@ -499,6 +769,11 @@ void reset()
 const Records &records()
 {
     return world().records;
+}
+
+void useService()
+{
+    world().simulated = false;
 }
 
 void clearRecords()

@@ -27,11 +27,15 @@ struct Records
     int leaves = 0; // leave calls while in a room
 };
 
-// Forgets every room, member, record and setting (rooms of live interfaces
+// Switches the process to its own simulated rooms (rooms obtained from now
+// on are simulated; otherwise they are those of the AUDIO_ROOMS service) and
+// forgets every room, member, record and setting (rooms of live interfaces
 // are emptied; the interfaces stay usable).
 QUINLO_EXPORT void reset();
 QUINLO_EXPORT const Records &records();
 QUINLO_EXPORT void clearRecords();
+// Rooms obtained from now on are those of the AUDIO_ROOMS service.
+QUINLO_EXPORT void useService();
 
 // Joins from now on end with this code (0: normally).
 QUINLO_EXPORT void setJoinResult(int code);

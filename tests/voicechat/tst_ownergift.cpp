@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
+#include "quinlosim.h"
 #include "voiceroomkit.h"
 #include "qheadimagelabel.h"
 #include "qmiddledataclass.h"
@@ -98,6 +99,7 @@ void TstOwnerGift::initTestCase()
 
 void TstOwnerGift::init()
 {
+    quinlo_sim::reset();
     QDir(m_config.path("live_control")).removeRecursively();
     m_server.pictures()->clearRequests();
     m_server.http("PLATFORM_SERVICE")->clearRequests();
