@@ -66,16 +66,36 @@ QStringList AudioRoomService::members(const QString &room) const
     return ids;
 }
 
+void AudioRoomService::enter(const QString &room, const QString &member)
+{
+    if (member.isEmpty() || members(room).contains(member))
+        return;
+    toRoom(room, QString(),
+           json({{QStringLiteral("op"), QStringLiteral("userJoined")},
+                 {QStringLiteral("user"), member}}));
+    Member entry;
+    entry.id = member;
+    m_rooms[room].append(entry);
+}
+
 bool AudioRoomService::kick(const QString &room, const QString &member)
 {
-    for (const Member &m : m_rooms.value(room)) {
-        if (m.id == member) {
-            QWebSocket *socket = m.socket;
-            depart(socket);
-            sendTo(socket, json({{QStringLiteral("op"), QStringLiteral("kicked")}}));
-            return true;
-        }
+    QList<Member> &present = m_rooms[room];
+    for (int i = 0; i < present.size(); ++i) {
+        if (present.at(i).id != member)
+            continue;
+        QWebSocket *socket = present.at(i).socket;
+        present.removeAt(i);
+        if (present.isEmpty())
+            m_rooms.remove(room);
+        toRoom(room, QString(),
+               json({{QStringLiteral("op"), QStringLiteral("userLeft")},
+                     {QStringLiteral("user"), member}}));
+        sendTo(socket, json({{QStringLiteral("op"), QStringLiteral("kicked")}}));
+        return true;
     }
+    if (present.isEmpty())
+        m_rooms.remove(room);
     return false;
 }
 
@@ -96,7 +116,7 @@ AudioRoomService::Member *AudioRoomService::memberOf(QWebSocket *socket, QString
 {
     for (auto it = m_rooms.begin(); it != m_rooms.end(); ++it) {
         for (Member &m : it.value()) {
-            if (m.socket == socket) {
+            if (socket && m.socket == socket) {
                 if (room)
                     *room = it.key();
                 return &m;

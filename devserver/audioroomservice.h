@@ -38,6 +38,9 @@ public:
 
     // Members present in the room, in order of entry.
     QStringList members(const QString &room) const;
+    // A member present without a program of its own (for tests and demos);
+    // nothing when already there.
+    void enter(const QString &room, const QString &member);
     // Puts the member out of the room; false when not there.
     bool kick(const QString &room, const QString &member);
 

@@ -1,3 +1,4 @@
+#include "audioroomservice.h"
 #include "quinlotoken.h"
 #include "brennick.h"
 #include "chatroomservice.h"
@@ -203,6 +204,7 @@ void TstChatClass::roomLifeCycle()
     QCOMPARE(info.value("data").toObject().value("need_password").toInt(), 1);
     QVERIFY(info.value("data").toObject().value("createuser").isString());
 
+    m_server.audioRooms()->enter(kRoom, kRoom); // the owner's program is in the audio room
     m_lib->chat_getRoomMemers(kGuestMobile, kGuestToken, kRoom);
     const QJsonObject members = objectOf(waitReply(104));
     const QJsonArray users

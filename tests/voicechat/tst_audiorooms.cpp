@@ -1,11 +1,19 @@
 #include "audioroomservice.h"
 #include "devserver.h"
+#include "makerservice.h"
 #include "quinlo.h"
 #include "quinlosim.h"
 #include "quinlotoken.h"
 #include "testkit.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
+
+#include <memory>
 
 using quinlo_v2::QNRoomInterface;
 using quinlo_v2::QNTrackInfo;
@@ -96,8 +104,11 @@ private slots:
     void twoMembersMeet();
     void refusedToken();
     void unreachable();
+    void chatRoomsFollowTheAudioRoom();
 
 private:
+    // A chat-room call as the account 13700000196 (room 100196).
+    QJsonObject chat(const QString &call, const QString &query);
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
 };
@@ -164,6 +175,50 @@ void TstAudioRooms::unreachable()
     c.room->JoinRoom(tokenFor("100101", "100001"), "");
     QTRY_COMPARE_WITH_TIMEOUT(c.last(), QStringLiteral("join 10051  tracks 0"), kWaitMs);
     qputenv("TESSIVA_AUDIO_ROOMS", before);
+}
+
+QJsonObject TstAudioRooms::chat(const QString &call, const QString &query)
+{
+    QNetworkAccessManager network;
+    const QString url = m_server.origin("MAKER_API")
+            + QLatin1String(devserver::MakerService::kRobotPath)
+            + QStringLiteral("chat/%1?mobile=13700000196&token=tk-196&%2").arg(call, query);
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished())
+        done.wait(kWaitMs);
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+// The chat-room service's member list and kick act on the audio room.
+void TstAudioRooms::chatRoomsFollowTheAudioRoom()
+{
+    devserver::MakerService::Account &a = m_server.maker()->addAccount("13700000196", "pw");
+    a.roomId = "100196";
+    a.tokens << "tk-196";
+    QCOMPARE(chat("createChatRoom", "need_password=2&room_password=").value("code").toString(),
+             QStringLiteral("1"));
+    const QString token = chat("appToken", "quinlo_roomname=100196").value("data").toString();
+    const auto users = [this]() {
+        QStringList ids;
+        const QJsonArray data = chat("roomListUser", "roomname=100196").value("data").toArray();
+        for (const QJsonValue &u : data.first().toObject().value("users").toArray())
+            ids << u.toObject().value("userId").toString();
+        return ids;
+    };
+    // A token holder is not a member until his program is in the room.
+    QCOMPARE(users(), QStringList());
+    Client owner, guest;
+    owner.room->JoinRoom(token.toStdString(), "");
+    QTRY_COMPARE_WITH_TIMEOUT(owner.last(), QStringLiteral("join 0 100196 tracks 0"), kWaitMs);
+    guest.room->JoinRoom(tokenFor("100196", "200196"), "");
+    QTRY_COMPARE_WITH_TIMEOUT(guest.last(), QStringLiteral("join 0 200196,100196 tracks 0"),
+                              kWaitMs);
+    QCOMPARE(users(), QStringList({"100196", "200196"}));
+    QCOMPARE(chat("kickUser", "kick_roomid=200196").value("code").toString(), QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(guest.last(), QStringLiteral("kicked"), kWaitMs);
+    QCOMPARE(users(), QStringList({"100196"}));
+    QCOMPARE(chat("kickUser", "kick_roomid=200196").value("code").toString(), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TstAudioRooms)

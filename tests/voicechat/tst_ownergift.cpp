@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
+#include "audioroomservice.h"
 #include "quinlosim.h"
 #include "voiceroomkit.h"
 #include "qheadimagelabel.h"
@@ -137,6 +138,8 @@ bool TstOwnerGift::ownerOpensRoomB()
             || reply->error() != QNetworkReply::NoError)
             return false;
     }
+    // The owner is in his audio room.
+    m_server.audioRooms()->enter(kRoomB, kRoomB);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "audioroomservice.h"
 #include "brennick.h"
 #include "chatroomservice.h"
 #include "devserver.h"
@@ -6,6 +7,7 @@
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
 #include "quinlosim.h"
+#include "quinlotoken.h"
 #include "voiceroomkit.h"
 #include "qmiddledataclass.h"
 #include "qnetwrokthread.h"
@@ -20,6 +22,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QWebSocket>
 #include <QtTest>
 
 #include <memory>
@@ -103,6 +106,8 @@ private:
     QNetworkAccessManager m_network;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
     std::unique_ptr<QAudioVideoWidget> m_page;
+    // The owner's program in the devserver's audio room.
+    std::unique_ptr<QWebSocket> m_ownerAudio;
 };
 
 void TstVoiceChatPage::initTestCase()
@@ -137,6 +142,8 @@ void TstVoiceChatPage::init()
 
 void TstVoiceChatPage::cleanup()
 {
+    m_ownerAudio.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room), QStringList(), kWaitMs);
     m_page.reset();
     m_prompter.reset();
 }
@@ -206,6 +213,16 @@ void TstVoiceChatPage::prepareRoom(Room room)
                 kOwner, "createChatRoom",
                 {{"need_password", pw ? "1" : "2"}, {"room_password", pw ? "sesame" : ""}}));
         QVERIFY(chatCall(kOwner, "appToken", {{"quinlo_roomname", kOwner.room}}));
+        // The owner is in his audio room.
+        m_ownerAudio = std::make_unique<QWebSocket>();
+        QWebSocket *audio = m_ownerAudio.get();
+        connect(audio, &QWebSocket::connected, audio, [audio]() {
+            audio->sendTextMessage(QStringLiteral("{\"op\":\"join\",\"token\":\"%1\"}")
+                                           .arg(quinlo_token::make(kOwner.room, kOwner.room)));
+        });
+        audio->open(QUrl(m_server.audioRooms()->address()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room),
+                                  QStringList(kOwner.room), kWaitMs);
         break;
     }
     case Room::Own:
