@@ -1,4 +1,8 @@
 #include "chatroomservice.h"
+
+#include "audioroomservice.h"
+#include "devserver.h"
+#include "quinlotoken.h"
 #include "records.h"
 
 #include "devserver.h"
@@ -17,7 +21,7 @@ QString item(const HttpRequest &request, const char *name)
 } // namespace
 
 ChatRoomService::ChatRoomService(DevServer *server, MakerService *maker)
-    : QObject(server), m_maker(maker)
+    : QObject(server), m_server(server), m_maker(maker)
 {
     HttpServer *api = server->http(QStringLiteral("MAKER_API"));
     install(api, "chat/createChatRoom", &ChatRoomService::createRoom);
@@ -75,7 +79,9 @@ HttpResponse ChatRoomService::appToken(const HttpRequest &request, const QString
     const QString member = ownRoom.isEmpty() ? item(request, "mobile") : ownRoom;
     if (!it->members.contains(member))
         it->members.append(member);
-    const QString token = QStringLiteral("audio-%1-%2").arg(name).arg(m_nextAudioToken++);
+    // The audio room admits the holder into this room as this member.
+    const QString token = quinlo_token::make(name, member);
+    ++m_nextAudioToken;
     keepRecent(m_audioTokens[name], token);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"),
                         {{QStringLiteral("data"), token}});
@@ -103,9 +109,10 @@ HttpResponse ChatRoomService::listUsers(const HttpRequest &request, const QStrin
 {
     const QString name = item(request, "roomname");
     QJsonArray data;
-    if (const Room *r = room(name)) {
+    if (room(name)) {
+        // The members present in the audio room, not every token holder.
         QJsonArray users;
-        for (const QString &m : r->members)
+        for (const QString &m : m_server->audioRooms()->members(name))
             users.append(QJsonObject {{QStringLiteral("userId"), m}});
         data.append(
                 QJsonObject {{QStringLiteral("roomname"), name}, {QStringLiteral("users"), users}});
@@ -133,7 +140,10 @@ HttpResponse ChatRoomService::kickUser(const HttpRequest &request, const QString
     auto it = m_rooms.find(ownRoom);
     if (ownRoom.isEmpty() || it == m_rooms.end())
         return maker::reply(QStringLiteral("0"), QStringLiteral("您还没有创建房间"));
-    if (!it->members.removeOne(item(request, "kick_roomid")))
+    const QString member = item(request, "kick_roomid");
+    const bool holder = it->members.removeOne(member);
+    const bool present = m_server->audioRooms()->kick(ownRoom, member);
+    if (!holder && !present)
         return maker::reply(QStringLiteral("0"), QStringLiteral("该用户不在房间内"));
     return maker::reply(QStringLiteral("1"), QStringLiteral("已踢出"));
 }

@@ -26,7 +26,7 @@ public:
         QString ownerMobile;
         int needPassword = 2;
         QString password;
-        QStringList members; // room ids of the members, in joining order
+        QStringList members; // room ids of the token holders, in order of their tokens
     };
 
     ChatRoomService(DevServer *server, MakerService *maker);
@@ -48,6 +48,7 @@ private:
     HttpResponse kickUser(const HttpRequest &request, const QString &ownRoom);
     HttpResponse deleteRoom(const HttpRequest &request, const QString &ownRoom);
 
+    DevServer *m_server;
     MakerService *m_maker;
     QMap<QString, Room> m_rooms;
     QMap<QString, QStringList> m_audioTokens;

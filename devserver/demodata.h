@@ -30,6 +30,14 @@ constexpr char kCookie[] = "RodIv=RodIvID=400001&t=demo-platform-token-0001&User
 constexpr char kPlatformLoginName[] = "demoanchor";
 constexpr char kPlatformLoginPassword[] = "anchor1234";
 
+// A second account for meeting the demo account in a voice room (the run
+// script's --guest copy of the program signs in with it).
+constexpr char kGuestMobile[] = "13800000001";
+constexpr char kGuestPassword[] = "guest1234";
+constexpr char kGuestAccountId[] = "2";
+constexpr char kGuestMakerToken[] = "demo-maker-token-0002";
+constexpr char kGuestRoomId[] = "100101"; // the room bound to the guest account
+
 // A viewer of the demo room (the robot's usual mute and kick target).
 constexpr char kViewerUserId[] = "300002";
 constexpr char kViewerPlatformId[] = "400002";

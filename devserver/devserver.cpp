@@ -1,5 +1,6 @@
 #include "devserver.h"
 
+#include "audioroomservice.h"
 #include "chatroomservice.h"
 #include "heartbeatservice.h"
 #include "helppage.h"
@@ -43,6 +44,7 @@ DevServer::DevServer(QObject *parent)
 
     // Services install their routes here, each on the servers it answers for.
     m_maker = new MakerService(this);
+    m_audioRooms = new AudioRoomService(this);
     m_chatRooms = new ChatRoomService(this, m_maker);
     m_heartbeat = new HeartbeatService(this);
     m_platform = new PlatformStandIn(http(QStringLiteral("PLATFORM_WEB")),
@@ -110,7 +112,8 @@ bool DevServer::start(Ports ports, QString *error)
     }
     if (!listen(m_pictures, QStringLiteral("PICTURES"), kPicturePort)
         || !listen(m_pkSockets, QStringLiteral("PK room sockets"), kPkSocketPort)
-        || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort))
+        || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort)
+        || !listen(m_audioRooms, QStringLiteral("AUDIO_ROOMS"), kAudioRoomPort))
         return false;
 
     // The scheduler hands out the room socket where it really listens, for
@@ -126,6 +129,7 @@ void DevServer::stop()
     m_pictures->close();
     m_pkSockets->close();
     m_roomSocket->close();
+    m_audioRooms->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const
@@ -148,6 +152,7 @@ void DevServer::applyToEnvironment() const
     const QString extension = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kExtensionPath);
     qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
     qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
+    qputenv("TESSIVA_AUDIO_ROOMS", m_audioRooms->address().toUtf8());
 }
 
 } // namespace devserver

@@ -8,6 +8,7 @@
 
 namespace devserver {
 
+class AudioRoomService;
 class ChatRoomService;
 class HeartbeatService;
 class PlatformLoginPages;
@@ -21,6 +22,7 @@ class SoundServer;
 constexpr quint16 kRoomSocketPort = 18093;
 constexpr quint16 kPkSocketPort = 18094;
 constexpr quint16 kPicturePort = 18095;
+constexpr quint16 kAudioRoomPort = 18096;
 
 class PlatformStandIn;
 
@@ -58,6 +60,8 @@ public:
     // The services, for tests to look at and steer.
     MakerService *maker() const { return m_maker; }
     ChatRoomService *chatRooms() const { return m_chatRooms; }
+    // The real-time audio rooms on AUDIO_ROOMS (kAudioRoomPort in Fixed mode).
+    AudioRoomService *audioRooms() const { return m_audioRooms; }
     // The session heartbeat on HEARTBEAT.
     HeartbeatService *heartbeat() const { return m_heartbeat; }
     // The picture host: most of its addresses come in the platform's
@@ -87,6 +91,7 @@ private:
     QMap<QString, HttpServer *> m_http;
     MakerService *m_maker = nullptr;
     ChatRoomService *m_chatRooms = nullptr;
+    AudioRoomService *m_audioRooms = nullptr;
     HeartbeatService *m_heartbeat = nullptr;
     HttpServer *m_pictures;
     PlatformStandIn *m_platform;

@@ -1,6 +1,7 @@
 // tessiva-devserver: every stand-in service on its fixed loopback port, with
 // the demo account and the live demo room, for running the program locally.
 #include "demodata.h"
+#include "audioroomservice.h"
 #include "devserver.h"
 #include "heartbeatservice.h"
 #include "makerservice.h"
@@ -75,8 +76,12 @@ int main(int argc, char *argv[])
     out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
     out << "PK_SOCKETS\tws://" << server.pkSockets()->address() << '\n';
     out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
+    out << "AUDIO_ROOMS\t" << server.audioRooms()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
+    out << "guest account\t" << devserver::demo::kGuestMobile << " / "
+        << devserver::demo::kGuestPassword << " (room " << devserver::demo::kGuestRoomId
+        << "; scripts/run --guest)\n";
     out << "platform sign-in\t" << devserver::demo::kPlatformLoginName << " / "
         << devserver::demo::kPlatformLoginPassword << " (QQ, WeChat and account login pages)\n";
     out << "demo room\t" << devserver::demo::kRoomId

@@ -150,6 +150,13 @@ void MakerService::seed()
     demoAccount.roomId = QString::fromLatin1(demo::kRoomId);
     demoAccount.tokens = QStringList(QString::fromLatin1(demo::kMakerToken));
     demoAccount.popularityQuota = demo::kPopularityQuota;
+
+    Account &guest = addAccount(QString::fromLatin1(demo::kGuestMobile),
+                                QString::fromLatin1(demo::kGuestPassword));
+    guest.id = QString::fromLatin1(demo::kGuestAccountId).toInt();
+    guest.createTime = QString::fromLatin1(demo::kCreateTime);
+    guest.roomId = QString::fromLatin1(demo::kGuestRoomId);
+    guest.tokens = QStringList(QString::fromLatin1(demo::kGuestMakerToken));
 }
 
 MakerService::Account *MakerService::account(const QString &mobile)

@@ -63,6 +63,8 @@ void QAudioVideoWidget::initPage()
             &QAudioVideoWidget::SlotChatKickUser);
     connect(widget_chat, &QChatingWidget::sigShowChatWidget, this,
             &QAudioVideoWidget::SlotShowChatWidget);
+    connect(widget_chat, &QChatingWidget::sigJoinFailed, this,
+            &QAudioVideoWidget::SlotChatJoinFailed);
     connect(checkBox_create_code, &QCheckBox::stateChanged, this,
             &QAudioVideoWidget::SlotCreateCheckstateChanged);
     connect(lineEdit_code, &QLineEdit::returnPressed, this,
@@ -357,7 +359,23 @@ void QAudioVideoWidget::leave()
         if (answer != QMessageBox::Yes)
             return;
         m_pMiddle->chat_deleteRoom();
+        for (QChatMemberWidget *seat : widget_chat->findChildren<QChatMemberWidget *>()) {
+            const QString member = seat->getOtherUserId();
+            if (!member.isEmpty())
+                m_pMiddle->kickRoomMember(member);
+        }
     }
+    leaveToFirstPage();
+}
+
+void QAudioVideoWidget::SlotChatJoinFailed(const int &)
+{
+    tessiva::Prompter::information(nullptr, kRemind, QStringLiteral("进入房间失败，请稍后重试！"));
+    leaveToFirstPage();
+}
+
+void QAudioVideoWidget::leaveToFirstPage()
+{
     m_pNetWrokThread->setPingEnabled(false);
     m_pOwnerGiftThread->setRoomId(QString());
     checkBox_code->setEnabled(true);

@@ -74,6 +74,8 @@ public slots:
     void SlotUserInRoomCodeOk(const int &kind = 1);
     void SlotShowChatWidget();
     void SlotShowNetWorkState(const int &ms);
+    // The voice room gave up entering: tell the user and go back.
+    void SlotChatJoinFailed(const int &code);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,6 +92,8 @@ private:
     void onRoomInfoReply(const QString &reply);
     void onMembersReply(const QString &reply);
     void leave();
+    // Back to page_first, out of the room (no question asked).
+    void leaveToFirstPage();
 
     QTimer *m_requestTimer = nullptr;
     int m_flag = kIdle;

@@ -1,133 +1,477 @@
 #include "qchatingwidget.h"
 
-#include <QAudioDeviceInfo>
-#include <QLabel>
-#include <QPainter>
+#include "qjsonassist.h"
+#include "qmiddledataclass.h"
+#include "textcodec.h"
+
+#include <QMutexLocker>
 #include <QTimer>
-#include <QVBoxLayout>
+
+using namespace quinlo_v2;
 
 namespace {
 
-QStringList deviceNames(QAudio::Mode mode)
+std::string toSdk(const QString &text)
 {
-    QStringList names;
-    for (const QAudioDeviceInfo &d : QAudioDeviceInfo::availableDevices(mode)) {
-        if (!d.deviceName().isEmpty() && !names.contains(d.deviceName()))
-            names << d.deviceName();
-    }
-    return names;
+    return tessiva::toLocal8Bit(text).toStdString();
+}
+
+QString fromSdk(const std::string &text)
+{
+    return tessiva::fromLocal8Bit(QByteArray::fromStdString(text));
 }
 
 } // namespace
 
-QChatingWidget::QChatingWidget(QWidget *parent)
-    : QWidget(parent),
-      m_title(new QLabel(this)),
-      m_state(new QLabel(this)),
-      m_enterTimer(new QTimer(this)),
-      m_stage(QStringLiteral(":/chat/Resources/chat/room_banner.png")),
-      m_recordingDevices(deviceNames(QAudio::AudioInput)),
-      m_playoutDevices(deviceNames(QAudio::AudioOutput))
+QChatingWidget::QChatingWidget(QWidget *parent) : QWidget(parent)
 {
-    m_title->setObjectName(QStringLiteral("label_room_title"));
-    m_title->setStyleSheet(QStringLiteral(
-            "background: transparent; color: #f2f2f2; font-size: 20px; font-weight: bold;"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_state->setObjectName(QStringLiteral("label_room_state"));
-    m_state->setStyleSheet(
-            QStringLiteral("background: transparent; color: #9aa0b8; font-size: 13px;"));
-    m_state->setAlignment(Qt::AlignCenter);
-    auto *column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addWidget(m_title);
-    column->addWidget(m_state);
-    column->addStretch();
+    setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
+    m_pMiddle = QMiddleDataClass::getInstance();
+    m_pJson = QJsonAssist::getInstance();
 
-    m_enterTimer->setSingleShot(true);
-    m_enterTimer->setInterval(kEnterRoomMs);
-    connect(m_enterTimer, &QTimer::timeout, this, &QChatingWidget::SlotRoomEntered);
-    showState();
+    joinRetryTimer = new QTimer(this);
+    joinRetryTimer->setObjectName(QStringLiteral("joinRetryTimer"));
+    connect(joinRetryTimer, &QTimer::timeout, this, &QChatingWidget::SlotRoomInTimerEvent);
+    relayTimer = new QTimer(this);
+    relayTimer->setObjectName(QStringLiteral("relayTimer"));
+    connect(relayTimer, &QTimer::timeout, this, &QChatingWidget::SlotSocketTimerEvent);
+    for (QChatMemberWidget *seat : seats()) {
+        connect(seat, &QChatMemberWidget::sigkickRoomMember, this,
+                &QChatingWidget::SlotkickRoomMember);
+        connect(seat, &QChatMemberWidget::sigUserVoiceNumber, this,
+                &QChatingWidget::SlotChatUserVoiceNumber);
+        connect(seat, &QChatMemberWidget::sigChatUserYsq, this, &QChatingWidget::SlotChatUserYsq);
+        connect(seat, &QChatMemberWidget::sigChatUserMkf, this, &QChatingWidget::SlotChatUserMkf);
+    }
+
+    room = QNRoomInterface::ObtainRoomInterface();
+    if (room) {
+        m_pMiddle->writeLogData(QStringLiteral("QNRoomInterface   初始化 成功！！"), 1);
+        room->attachRoomListener(this);
+        audio = room->audioInterface();
+        if (audio) {
+            m_pMiddle->writeLogData(QStringLiteral("QNAudioInterface   初始化 成功！！"), 1);
+            audio->attachAudioListener(this);
+        } else {
+            m_pMiddle->writeLogData(QStringLiteral("QNAudioInterface   初始化失败！！"), 1);
+        }
+        if (room->joined())
+            room->leave();
+    }
+    auto *pump = new QTimer(this);
+    pump->setObjectName(QStringLiteral("sdkTimer"));
+    connect(pump, &QTimer::timeout, this, &QChatingWidget::SlotSdkTimerEvent);
+    pump->start(kSdkPumpMs);
 }
 
-QChatingWidget::~QChatingWidget() = default;
-
-void QChatingWidget::setRoom(const QString &room, const QString &token)
+QChatingWidget::~QChatingWidget()
 {
-    m_room = room;
-    m_token = token;
-    m_entered = false;
-    if (m_enterAutomatically)
-        m_enterTimer->start();
-    showState();
+    if (room) {
+        unpublishOwnTracks();
+        if (room->joined())
+            room->leave();
+        QNRoomInterface::DestroyRoomInterface(room);
+        room = nullptr;
+    }
+    QMutexLocker lock(&trackMutex);
+    releaseTracks(remoteTracks);
+    releaseTracks(ownTracks);
 }
 
-void QChatingWidget::SlotRoomEntered()
+QList<QChatMemberWidget *> QChatingWidget::seats() const
 {
-    m_enterTimer->stop();
-    if (m_room.isEmpty() || m_entered)
-        return;
-    m_entered = true;
-    showState();
-    emit sigShowChatWidget();
+    return {widget_owner, widget_user_1, widget_user_2, widget_user_3, widget_user_4,
+            widget_user_5};
 }
 
-void QChatingWidget::leaveRoom()
+QString QChatingWidget::ownMemberId() const
 {
-    m_enterTimer->stop();
-    m_room.clear();
-    m_token.clear();
-    m_entered = false;
-    showState();
+    return m_pMiddle->getLoginInfo().roomid;
 }
 
-void QChatingWidget::setDeviceLists(const QStringList &recording, const QStringList &playout)
+void QChatingWidget::releaseTracks(QList<QNTrackInfo *> &list)
 {
-    m_recordingDevices = recording;
-    m_playoutDevices = playout;
+    for (QNTrackInfo *info : qAsConst(list))
+        info->Release();
+    list.clear();
 }
+
+// ---------------------------------------------------------------- devices
 
 void QChatingWidget::loadAudioDevices()
 {
-    for (const QString &name : qAsConst(m_recordingDevices))
-        emit sigAddDevice_mkf(name);
-    for (const QString &name : qAsConst(m_playoutDevices))
-        emit sigAddDevice_ysq(name);
+    loadDevices(0);
+    loadDevices(1);
+}
+
+void QChatingWidget::loadDevices(int type)
+{
+    if (!audio)
+        return;
+    QMap<int, AudioDeviceEntry> &devices = type == 0 ? recordingDevices : playoutDevices;
+    const int n = audio->deviceCount(type);
+    for (int i = 0; i < n; ++i) {
+        AudioDeviceEntry entry;
+        if (audio->deviceAt(type, i, entry) != 0)
+            continue;
+        entry.device_name[sizeof entry.device_name - 1] = '\0';
+        const QString name = tessiva::fromLocal8Bit(QByteArray(entry.device_name));
+        if (type == 0)
+            emit sigAddDevice_mkf(name);
+        else
+            emit sigAddDevice_ysq(name);
+        if (entry.is_default) {
+            const AudioDeviceChoice choice{entry.device_index, -2};
+            if (type == 0)
+                audio->useRecordingDevice(choice);
+            else
+                audio->usePlayoutDevice(choice);
+        }
+        devices.insert(i, entry);
+    }
 }
 
 void QChatingWidget::selectRecordingDevice(int index)
 {
-    if (index >= 0 && index < m_recordingDevices.size())
-        m_recording = index;
-    showState();
+    if (!audio)
+        return;
+    audio->useRecordingDevice({recordingDevices.value(index).device_index, -2});
 }
 
 void QChatingWidget::selectPlayoutDevice(int index)
 {
-    if (index >= 0 && index < m_playoutDevices.size())
-        m_playout = index;
-    showState();
+    if (!audio)
+        return;
+    audio->usePlayoutDevice({playoutDevices.value(index).device_index, -2});
 }
 
-void QChatingWidget::showState()
+// ---------------------------------------------------------------- entering
+
+void QChatingWidget::setRoom(const QString &owner, const QString &token)
 {
-    if (m_room.isEmpty()) {
-        m_title->setText(QStringLiteral("语音房间"));
-        m_state->setText(QStringLiteral("尚未进入房间"));
-        return;
+    ownerId = owner;
+    rtcToken = token;
+    isRoomOwner = ownMemberId() == ownerId;
+    m_joinAttempts = 0;
+    m_lastJoinCode = -1;
+    if (room) {
+        joinRetryTimer->start(kJoinRetryMs);
+        joinState = kJoining;
     }
-    m_title->setText(QStringLiteral("语音房间 %1").arg(m_room));
-    if (!m_entered) {
-        m_state->setText(QStringLiteral("正在进入房间…"));
-        return;
-    }
-    const QString mic
-            = m_recording >= 0 ? m_recordingDevices.at(m_recording) : QStringLiteral("未选择");
-    m_state->setText(QStringLiteral("已进入房间 · 麦克风：%1").arg(mic));
 }
 
-void QChatingWidget::paintEvent(QPaintEvent *)
+void QChatingWidget::SlotRoomInTimerEvent()
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), m_stage);
+    if (joinState != kJoining)
+        return;
+    if (rtcToken.isEmpty() || !room) {
+        joinRetryTimer->stop();
+        return;
+    }
+    if (m_joinAttempts >= kMaxJoinAttempts) {
+        giveUpJoin(m_lastJoinCode);
+        return;
+    }
+    ++m_joinAttempts;
+    const int res = room->JoinRoom(toSdk(rtcToken), std::string());
+    m_pMiddle->writeLogData(QStringLiteral("JoinRoom  res = %1").arg(res), 1);
+}
+
+void QChatingWidget::giveUpJoin(int code)
+{
+    joinRetryTimer->stop();
+    joinState = kIdle;
+    emit sigJoinFailed(code);
+}
+
+void QChatingWidget::OnJoinResult(int code, const std::string &, const UserInfoList &users,
+                                  const TrackInfoList &tracks, bool reconnect)
+{
+    if (ownerId.isEmpty()) {
+        joinRetryTimer->stop();
+        for (QNTrackInfo *info : tracks)
+            info->Release();
+        if (room)
+            room->leave();
+        return;
+    }
+    m_pMiddle->writeLogData(QStringLiteral("OnJoinResult  %1").arg(code), 1);
+    if (code != 0) {
+        for (QNTrackInfo *info : tracks)
+            info->Release();
+        m_lastJoinCode = code;
+        if (code == kJoinRefused || m_joinAttempts >= kMaxJoinAttempts)
+            giveUpJoin(code);
+        return;
+    }
+
+    QMutexLocker lock(&trackMutex);
+    emit sigShowChatWidget();
+    joinRetryTimer->stop();
+    joinState = kIdle;
+    QStringList unseated;
+    for (const UserInfo &user : users) {
+        const QString id = fromSdk(user.user_id);
+        if (!id.isEmpty() && !seatOf(id) && !unseated.contains(id))
+            unseated << id;
+    }
+    if (!unseated.isEmpty())
+        seatMembers(unseated);
+
+    releaseTracks(ownTracks);
+    releaseTracks(remoteTracks);
+    const QString own = ownMemberId();
+    TrackInfoList subscription;
+    for (QNTrackInfo *info : tracks) {
+        const QString user = fromSdk(info->userId());
+        if (user != own) {
+            QNTrackInfo *copy = QNTrackInfo::Copy(info);
+            remoteTracks << copy;
+            if (!playbackOffUsers.contains(user))
+                subscription.push_back(copy);
+        }
+        info->Release();
+    }
+    if (!subscription.empty())
+        room->subscribe(subscription);
+    if (!reconnect)
+        publishMicrophone();
+}
+
+void QChatingWidget::seatMembers(const QStringList &ids)
+{
+    const int ownerFlag = isRoomOwner ? 1 : 0;
+    if (isRoomOwner) {
+        relayTimer->stop();
+        relayTimer->start(kRelayMs);
+    }
+    for (const QString &id : ids) {
+        if (id == ownerId) {
+            if (widget_owner->isSeatEmpty()) {
+                widget_owner->setChatUser(id, ownerFlag);
+                widget_owner->hideCloseButton();
+            }
+            continue;
+        }
+        if (seatOf(id))
+            continue;
+        if (QChatMemberWidget *seat = firstEmptyGuestSeat())
+            seat->setChatUser(id, ownerFlag);
+    }
+    // The seats' broadcast to the other members' programs goes out here once
+    // the relay connection is part of the room.
+}
+
+QChatMemberWidget *QChatingWidget::seatOf(const QString &id) const
+{
+    for (QChatMemberWidget *seat : seats()) {
+        if (seat->isChatUser(id))
+            return seat;
+    }
+    return nullptr;
+}
+
+QChatMemberWidget *QChatingWidget::firstEmptyGuestSeat() const
+{
+    for (QChatMemberWidget *seat : seats()) {
+        if (seat != widget_owner && seat->isSeatEmpty())
+            return seat;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- tracks
+
+void QChatingWidget::publishMicrophone()
+{
+    if (!room)
+        return;
+    QMutexLocker lock(&trackMutex);
+    TrackInfoList list{QNTrackInfo::CreateAudioTrackInfo("microphone", 32000, true)};
+    room->publish(list);
+    QNTrackInfo::ReleaseList(list);
+}
+
+void QChatingWidget::unpublishOwnTracks()
+{
+    if (!room)
+        return;
+    QMutexLocker lock(&trackMutex);
+    TrackIdList ids;
+    for (QNTrackInfo *info : qAsConst(ownTracks))
+        ids.push_back(info->trackId());
+    if (!ids.empty())
+        room->unpublish(ids);
+    releaseTracks(ownTracks);
+}
+
+void QChatingWidget::handleTracksPublished(int, const std::string &, const TrackInfoList &tracks)
+{
+    QMutexLocker lock(&trackMutex);
+    for (QNTrackInfo *info : tracks) {
+        if (!info->trackId().empty())
+            ownTracks << QNTrackInfo::Copy(info);
+        info->Release();
+    }
+}
+
+void QChatingWidget::handleTracksReleased(int, const std::string &, const TrackInfoList &tracks)
+{
+    QMutexLocker lock(&trackMutex);
+    for (QNTrackInfo *info : tracks)
+        info->Release();
+}
+
+void QChatingWidget::handleRemoteTracksAdded(const TrackInfoList &tracks)
+{
+    if (!room) {
+        for (QNTrackInfo *info : tracks)
+            info->Release();
+        return;
+    }
+    QMutexLocker lock(&trackMutex);
+    TrackInfoList subscription;
+    for (QNTrackInfo *info : tracks) {
+        QNTrackInfo *copy = QNTrackInfo::Copy(info);
+        remoteTracks << copy;
+        subscription.push_back(copy);
+        info->Release();
+    }
+    room->subscribe(subscription);
+}
+
+void QChatingWidget::handleRemoteTracksRemoved(const TrackIdList &trackIds)
+{
+    QMutexLocker lock(&trackMutex);
+    for (const std::string &id : trackIds) {
+        for (int i = remoteTracks.size() - 1; i >= 0; --i) {
+            if (remoteTracks.at(i)->trackId() == id)
+                remoteTracks.takeAt(i)->Release();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- members
+
+void QChatingWidget::handleKickedOut(int, const std::string &, const std::string &)
+{
+    emit sigChatKickUser();
+}
+
+void QChatingWidget::handleRemoteUserJoined(const std::string &userId, const std::string &)
+{
+    const QString id = fromSdk(userId);
+    if (id.isEmpty() || seatOf(id))
+        return;
+    QChatMemberWidget *seat = firstEmptyGuestSeat();
+    if (!seat)
+        return;
+    seat->setChatUser(id, isRoomOwner ? 1 : 0);
+}
+
+void QChatingWidget::handleRemoteUserLeft(const std::string &userId, int)
+{
+    const QString id = fromSdk(userId);
+    if (id == ownerId) {
+        emit sigChatRoomOwnerLeave();
+        return;
+    }
+    if (QChatMemberWidget *seat = seatOf(id))
+        seat->clearChatUser();
+}
+
+void QChatingWidget::handleRoomStateChanged(int) {}
+void QChatingWidget::handleSubscribeResult(int, const std::string &, const TrackIdList &) {}
+void QChatingWidget::handleRemoteMute(const std::string &, bool) {}
+void QChatingWidget::handleError(int) {}
+void QChatingWidget::handleAudioFrame(const void *, int, int, int, int, const std::string &) {}
+void QChatingWidget::handleAudioLevel(const std::string &, int) {}
+
+// ---------------------------------------------------------------- seat controls
+
+void QChatingWidget::SlotkickRoomMember(const QString &memberId)
+{
+    m_pMiddle->kickRoomMember(memberId);
+}
+
+void QChatingWidget::SlotChatUserYsq(const QString &memberId, const bool &off)
+{
+    if (!room)
+        return;
+    QMutexLocker lock(&trackMutex);
+    const std::string user = toSdk(memberId);
+    if (off) {
+        TrackIdList ids;
+        for (QNTrackInfo *info : qAsConst(remoteTracks)) {
+            if (info->userId() == user)
+                ids.push_back(info->trackId());
+        }
+        playbackOffUsers << memberId;
+        room->unsubscribe(ids);
+        return;
+    }
+    TrackInfoList subscription;
+    for (QNTrackInfo *info : qAsConst(remoteTracks)) {
+        if (info->userId() == user) {
+            subscription.push_back(QNTrackInfo::Copy(info));
+            playbackOffUsers.removeOne(memberId);
+        }
+    }
+    if (!subscription.empty())
+        room->subscribe(subscription);
+    // The room only reads what it is given.
+    QNTrackInfo::ReleaseList(subscription);
+}
+
+void QChatingWidget::SlotChatUserMkf(const QString &, const bool &muted, const int &kind)
+{
+    if (kind == 1) {
+        if (room)
+            room->muteLocalAudio(muted);
+        return;
+    }
+    // Another member's microphone is switched through the relay, on the
+    // owner's client only; that side is not part of the room yet.
+}
+
+void QChatingWidget::SlotChatUserVoiceNumber(const QString &memberId, const int &value)
+{
+    if (!audio || memberId == ownMemberId())
+        return;
+    audio->setRemoteVolume(toSdk(memberId), float(value) / 100.0f);
+}
+
+void QChatingWidget::SlotSdkTimerEvent()
+{
+    if (room)
+        room->runEventLoopOnce();
+}
+
+void QChatingWidget::SlotSocketReceiveData(const QString &) {}
+
+void QChatingWidget::SlotSocketTimerEvent() {}
+
+// ---------------------------------------------------------------- leaving
+
+void QChatingWidget::leaveRoom()
+{
+    relayTimer->stop();
+    joinRetryTimer->stop();
+    joinState = kIdle;
+    for (QChatMemberWidget *seat : seats())
+        seat->clearChatUser();
+    if (room) {
+        unpublishOwnTracks();
+        if (room->joined())
+            room->leave();
+    }
+    {
+        QMutexLocker lock(&trackMutex);
+        releaseTracks(remoteTracks);
+        releaseTracks(ownTracks);
+    }
+    playbackOffUsers.clear();
+    rtcToken.clear();
+    ownerId.clear();
 }

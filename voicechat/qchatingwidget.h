@@ -1,77 +1,129 @@
 #pragma once
 
-#include <QPixmap>
+#include "quinlo.h"
+#include "ui_qchatingwidget.h"
+
+#include <QMap>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
-class QPaintEvent;
+class QJsonAssist;
+class QMiddleDataClass;
 class QTimer;
 
-// The voice room shown on the voice chat page: it enters a room with the
-// room's audio token, names the room's owner while it is in one, lists the
-// audio devices and takes the page's device choice. Seats, audio and the
-// room's broadcasts live here as well once the room holds them.
-class QChatingWidget : public QWidget
+// The voice room: enters the audio room with the room's token, publishes the
+// microphone, subscribes the other members' audio, seats the members in six
+// seats and carries out the seats' controls. It also lists the audio devices
+// for the page and switches the recording and playout device.
+class QChatingWidget : public QWidget,
+                       public Ui::QChatingWidget,
+                       public quinlo_v2::QNRoomInterface::QNRoomListener,
+                       public quinlo_v2::QNAudioInterface::QNAudioListener
 {
     Q_OBJECT
 public:
-    // Time the audio service takes to let a new member in.
-    static constexpr int kEnterRoomMs = 600;
+    static constexpr int kSdkPumpMs = 10;
+    static constexpr int kJoinRetryMs = 1000;
+    static constexpr int kRelayMs = 1000;
+    // A join that has not succeeded after this many attempts is given up.
+    static constexpr int kMaxJoinAttempts = 30;
+    // The audio service's refusal of the token: no point in trying again.
+    static constexpr int kJoinRefused = 10022;
+    static constexpr int kJoining = 102;
+    static constexpr int kIdle = 99999;
 
     explicit QChatingWidget(QWidget *parent = nullptr);
     ~QChatingWidget() override;
 
     // Starts entering the room; sigShowChatWidget follows once inside.
-    void setRoom(const QString &room, const QString &token);
+    void setRoom(const QString &ownerId, const QString &token);
     void leaveRoom();
-    // The room last given to setRoom; empty after leaving.
-    QString getRoomOwnerId() const { return m_room; }
-    bool isInRoom() const { return m_entered; }
+    QString getRoomOwnerId() const { return ownerId; }
 
-    // Emits sigAddDevice_mkf for every recording device, then
-    // sigAddDevice_ysq for every playout device.
     void loadAudioDevices();
-    // Index into the lists that loadAudioDevices gave; out of range is ignored.
     void selectRecordingDevice(int index);
     void selectPlayoutDevice(int index);
-    int recordingDevice() const { return m_recording; }
-    int playoutDevice() const { return m_playout; }
 
-    // The device lists loadAudioDevices reports (the system's by default).
-    void setDeviceLists(const QStringList &recording, const QStringList &playout);
-    // Whether entering completes by itself after kEnterRoomMs (the default);
-    // otherwise it waits for SlotRoomEntered.
-    void setEnterAutomatically(bool automatic) { m_enterAutomatically = automatic; }
+    // The six seats in seat order.
+    QList<QChatMemberWidget *> seats() const;
+    int joinAttempts() const { return m_joinAttempts; }
+    int remoteTrackCount() const { return remoteTracks.size(); }
+    int ownTrackCount() const { return ownTracks.size(); }
+    QStringList playbackOffList() const { return playbackOffUsers; }
 
-public slots:
-    // The audio service let us in.
-    void SlotRoomEntered();
+    // Room listener.
+    void OnJoinResult(int code, const std::string &message,
+                      const quinlo_v2::UserInfoList &users,
+                      const quinlo_v2::TrackInfoList &tracks, bool reconnect) override;
+    void handleKickedOut(int reason, const std::string &byUserId,
+                         const std::string &message) override;
+    void handleRoomStateChanged(int state) override;
+    void handleTracksPublished(int code, const std::string &message,
+                               const quinlo_v2::TrackInfoList &tracks) override;
+    void handleTracksReleased(int code, const std::string &message,
+                              const quinlo_v2::TrackInfoList &tracks) override;
+    void handleRemoteTracksAdded(const quinlo_v2::TrackInfoList &tracks) override;
+    void handleRemoteTracksRemoved(const quinlo_v2::TrackIdList &trackIds) override;
+    void handleRemoteUserJoined(const std::string &userId, const std::string &userData) override;
+    void handleRemoteUserLeft(const std::string &userId, int reason) override;
+    void handleSubscribeResult(int code, const std::string &message,
+                               const quinlo_v2::TrackIdList &trackIds) override;
+    void handleRemoteMute(const std::string &userId, bool muted) override;
+    void handleError(int code) override;
+    // Audio listener.
+    void handleAudioFrame(const void *samples, int bitsPerSample, int sampleRate, int channels,
+                          int frames, const std::string &userId) override;
+    void handleAudioLevel(const std::string &userId, int level) override;
 
 signals:
+    void sigChatUserVoiceNumber(const QString &memberId, const int &value);
     void sigAddDevice_mkf(const QString &name);
     void sigAddDevice_ysq(const QString &name);
     void sigChatRoomOwnerLeave();
     void sigChatKickUser();
     void sigShowChatWidget();
+    // Entering the room was given up (refused, or too many attempts).
+    void sigJoinFailed(const int &code);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+public slots:
+    void SlotkickRoomMember(const QString &memberId);
+    void SlotChatUserYsq(const QString &memberId, const bool &off);
+    void SlotChatUserMkf(const QString &memberId, const bool &muted, const int &kind);
+    void SlotChatUserVoiceNumber(const QString &memberId, const int &value);
+    void SlotSdkTimerEvent();
+    void SlotSocketReceiveData(const QString &data);
+    void SlotSocketTimerEvent();
+    void SlotRoomInTimerEvent();
 
 private:
-    void showState();
+    QString ownMemberId() const;
+    void seatMembers(const QStringList &ids);
+    QChatMemberWidget *seatOf(const QString &id) const;
+    QChatMemberWidget *firstEmptyGuestSeat() const;
+    void publishMicrophone();
+    void unpublishOwnTracks();
+    void releaseTracks(QList<quinlo_v2::QNTrackInfo *> &list);
+    void giveUpJoin(int code);
+    void loadDevices(int type);
 
-    QLabel *m_title;
-    QLabel *m_state;
-    QTimer *m_enterTimer;
-    QPixmap m_stage;
-    QString m_room;
-    QString m_token;
-    bool m_entered = false;
-    bool m_enterAutomatically = true;
-    QStringList m_recordingDevices;
-    QStringList m_playoutDevices;
-    int m_recording = -1;
-    int m_playout = -1;
+    QMiddleDataClass *m_pMiddle = nullptr;
+    QJsonAssist *m_pJson = nullptr;
+    QString rtcToken;
+    QString ownerId;
+    QTimer *relayTimer = nullptr;
+    QTimer *joinRetryTimer = nullptr;
+    int joinState = kIdle;
+    QRecursiveMutex trackMutex;
+    QList<quinlo_v2::QNTrackInfo *> remoteTracks;
+    QStringList playbackOffUsers;
+    QList<quinlo_v2::QNTrackInfo *> ownTracks;
+    quinlo_v2::QNRoomInterface *room = nullptr;
+    quinlo_v2::QNAudioInterface *audio = nullptr;
+    QMap<int, quinlo_v2::AudioDeviceEntry> recordingDevices;
+    QMap<int, quinlo_v2::AudioDeviceEntry> playoutDevices;
+    bool isRoomOwner = false;
+    int m_joinAttempts = 0;
+    int m_lastJoinCode = -1;
 };

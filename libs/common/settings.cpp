@@ -45,6 +45,7 @@ const QList<Settings::Entry> kEntries = {
         {"TTS_SERVICE", "http://127.0.0.1:18090", "text-to-speech service origin"},
         {"HEARTBEAT", "http://127.0.0.1:18092", "maker session heartbeat origin"},
         {"FORWARD_SOCKET", "ws://127.0.0.1:18091", "local forwarding socket address"},
+        {"AUDIO_ROOMS", "ws://127.0.0.1:18096", "real-time audio rooms of the voice chat"},
         {"RELAY_HOST", "127.0.0.1", "maker relay server host (voice chat)"},
         {"RELAY_PORT", "18089", "maker relay server port (voice chat)"},
         {"DOWNLOAD_PAGE", "http://127.0.0.1:18081/download", "maker download page"},
@@ -223,6 +224,10 @@ QString Settings::heartbeat()
 QString Settings::forwardSocket()
 {
     return origin("FORWARD_SOCKET");
+}
+QString Settings::audioRooms()
+{
+    return origin("AUDIO_ROOMS");
 }
 QString Settings::relayHost()
 {

@@ -62,6 +62,8 @@ public:
     static QString ttsService();
     static QString heartbeat();
     static QString forwardSocket();
+    // The real-time audio rooms (a websocket address).
+    static QString audioRooms();
     static QString relayHost();
     static quint16 relayPort();
     static QString downloadPage();

@@ -1,3 +1,5 @@
+#include "audioroomservice.h"
+#include "quinlotoken.h"
 #include "brennick.h"
 #include "chatroomservice.h"
 #include "demodata.h"
@@ -174,7 +176,9 @@ void TstChatClass::tokenFlagByKind()
     m_lib->getRoomTooken_quinlo(kMobile, kToken, kRoom, kind);
     const QJsonObject reply = objectOf(waitReply(flag));
     QCOMPARE(reply.value("code").toString(), QStringLiteral("1"));
-    QVERIFY(reply.value("data").toString().startsWith(QStringLiteral("audio-100001-")));
+    QString tokenRoom, tokenMember;
+    QVERIFY(quinlo_token::parse(reply.value("data").toString(), tokenRoom, tokenMember));
+    QCOMPARE(tokenRoom, QStringLiteral("100001"));
     QCOMPARE(m_lib->GetKVWebRequestRes(other), otherBefore);
     QCOMPARE(lastRequest().path, kChat + "appToken");
     QCOMPARE(lastRequest().query.queryItemValue("quinlo_roomname"), kRoom);
@@ -200,6 +204,7 @@ void TstChatClass::roomLifeCycle()
     QCOMPARE(info.value("data").toObject().value("need_password").toInt(), 1);
     QVERIFY(info.value("data").toObject().value("createuser").isString());
 
+    m_server.audioRooms()->enter(kRoom, kRoom); // the owner's program is in the audio room
     m_lib->chat_getRoomMemers(kGuestMobile, kGuestToken, kRoom);
     const QJsonObject members = objectOf(waitReply(104));
     const QJsonArray users

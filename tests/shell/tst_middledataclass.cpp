@@ -1,3 +1,4 @@
+#include "audioroomservice.h"
 #include "brennick.h"
 #include "chatroomservice.h"
 #include "demodata.h"
@@ -377,7 +378,11 @@ void TstMiddleDataClass::gateway_data()
                    return tokens.size() == 2 && p->parseDataString(r) == tokens.last();
                });
     QTest::newRow("chat_getRoomMembers")
-            << Call([g] { g->chat_getRoomMembers(kRoom); }) << "MAKER_API"
+            << Call([g, s] {
+                   s->audioRooms()->enter(kRoom, kRoom); // the owner's program is in the room
+                   g->chat_getRoomMembers(kRoom);
+               })
+            << "MAKER_API"
             << robot + "chat/roomListUser" << (bySession + QStringList {"roomname=" + kRoom})
             << Library::Brennick << 104 << "api\tchat_getRoomMembers(" + kRoom + ")"
             << Check([p](const QString &r) {

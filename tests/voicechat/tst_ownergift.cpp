@@ -5,6 +5,9 @@
 #include "platform.h"
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
+#include "audioroomservice.h"
+#include "quinlosim.h"
+#include "voiceroomkit.h"
 #include "qheadimagelabel.h"
 #include "qmiddledataclass.h"
 #include "qnetwrokthread.h"
@@ -97,6 +100,7 @@ void TstOwnerGift::initTestCase()
 
 void TstOwnerGift::init()
 {
+    quinlo_sim::reset();
     QDir(m_config.path("live_control")).removeRecursively();
     m_server.pictures()->clearRequests();
     m_server.http("PLATFORM_SERVICE")->clearRequests();
@@ -134,6 +138,8 @@ bool TstOwnerGift::ownerOpensRoomB()
             || reply->error() != QNetworkReply::NoError)
             return false;
     }
+    // The owner is in his audio room.
+    m_server.audioRooms()->enter(kRoomB, kRoomB);
     return true;
 }
 
@@ -460,7 +466,6 @@ void TstOwnerGift::newRoomStartsAfresh()
     m_server.platform()->setRanking(kRoomA, {entry(1, 500, 3), entry(2, 300, 1)});
     m_server.platform()->setRanking(kRoomB, {entry(1, 500, 3), entry(2, 300, 1)});
     QAudioVideoWidget page;
-    page.widget_chat->setEnterAutomatically(false);
     QOwnerGiftThread *poll = page.ownerGiftThread();
     QSignalSpy rankings(poll, &QOwnerGiftThread::sigChatOwnerGiftData);
 
@@ -493,7 +498,6 @@ void TstOwnerGift::filledRanking()
 {
     // The demo room's seeded ranking, pictures and all.
     QAudioVideoWidget page;
-    page.widget_chat->setEnterAutomatically(false);
     page.resize(761, 721);
     page.show();
     page.checkBox_create_code->setChecked(false);
@@ -513,7 +517,7 @@ void TstOwnerGift::filledRanking()
         auto *row = qobject_cast<QOwnerGiftItemWidget *>(page.findRankItemWidget(i));
         QTRY_VERIFY_WITH_TIMEOUT(picturesShown(row), kWaitMs);
     }
-    page.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(page.widget_chat);
     emit page.netWorkThread()->sigNetWorkTimes(23);
     testkit::saveScreenshot(&page, QStringLiteral("voicechat_ranking"));
 }

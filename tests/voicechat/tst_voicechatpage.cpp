@@ -1,3 +1,4 @@
+#include "audioroomservice.h"
 #include "brennick.h"
 #include "chatroomservice.h"
 #include "devserver.h"
@@ -5,6 +6,9 @@
 #include "makerservice.h"
 #include "qaudiovideowidget.h"
 #include "qchatingwidget.h"
+#include "quinlosim.h"
+#include "quinlotoken.h"
+#include "voiceroomkit.h"
 #include "qmiddledataclass.h"
 #include "qnetwrokthread.h"
 #include "qownergiftthread.h"
@@ -18,6 +22,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QWebSocket>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +83,8 @@ private slots:
     void changePassword();
     void leave_data();
     void leave();
+    void joinGivenUp();
+    void ownerLeaveKicksGuests();
     void delayMark_data();
     void delayMark();
 
@@ -99,6 +106,8 @@ private:
     QNetworkAccessManager m_network;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
     std::unique_ptr<QAudioVideoWidget> m_page;
+    // The owner's program in the devserver's audio room.
+    std::unique_ptr<QWebSocket> m_ownerAudio;
 };
 
 void TstVoiceChatPage::initTestCase()
@@ -120,10 +129,10 @@ void TstVoiceChatPage::init()
     QVERIFY(chatCall(kUser, "delChatRoom", {}));
     QVERIFY(chatCall(kOwner, "delChatRoom", {}));
     m_server.http("MAKER_API")->clearRequests();
+    quinlo_sim::reset();
     signIn(kUser);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     m_page = std::make_unique<QAudioVideoWidget>(nullptr);
-    m_page->widget_chat->setEnterAutomatically(false);
     m_page->resize(761, 721);
     m_page->show();
     // The page's own clean-up of an earlier room has arrived.
@@ -133,6 +142,8 @@ void TstVoiceChatPage::init()
 
 void TstVoiceChatPage::cleanup()
 {
+    m_ownerAudio.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room), QStringList(), kWaitMs);
     m_page.reset();
     m_prompter.reset();
 }
@@ -202,6 +213,16 @@ void TstVoiceChatPage::prepareRoom(Room room)
                 kOwner, "createChatRoom",
                 {{"need_password", pw ? "1" : "2"}, {"room_password", pw ? "sesame" : ""}}));
         QVERIFY(chatCall(kOwner, "appToken", {{"quinlo_roomname", kOwner.room}}));
+        // The owner is in his audio room.
+        m_ownerAudio = std::make_unique<QWebSocket>();
+        QWebSocket *audio = m_ownerAudio.get();
+        connect(audio, &QWebSocket::connected, audio, [audio]() {
+            audio->sendTextMessage(QStringLiteral("{\"op\":\"join\",\"token\":\"%1\"}")
+                                           .arg(quinlo_token::make(kOwner.room, kOwner.room)));
+        });
+        audio->open(QUrl(m_server.audioRooms()->address()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room),
+                                  QStringList(kOwner.room), kWaitMs);
         break;
     }
     case Room::Own:
@@ -263,21 +284,18 @@ void TstVoiceChatPage::startState()
 
 void TstVoiceChatPage::devices()
 {
+    // The audio room's devices: one microphone, two speakers, the first of
+    // each being the default, chosen while it is listed.
     QAudioVideoWidget &p = *m_page;
-    p.comboBox_mkf->clear();
-    p.comboBox_ysq->clear();
-    p.widget_chat->setDeviceLists({"麦克风 A", "麦克风 B"}, {"扬声器 A"});
-    p.widget_chat->loadAudioDevices();
-    QCOMPARE(p.comboBox_mkf->count(), 2);
-    QCOMPARE(p.comboBox_ysq->count(), 1);
-    // The first device listed is selected at once.
-    QCOMPARE(p.widget_chat->recordingDevice(), 0);
-    QCOMPARE(p.widget_chat->playoutDevice(), 0);
-    p.comboBox_mkf->setCurrentIndex(1);
-    QCOMPARE(p.widget_chat->recordingDevice(), 1);
+    QCOMPARE(p.comboBox_mkf->count(), 1);
+    QCOMPARE(p.comboBox_mkf->itemText(0), QStringLiteral("默认麦克风"));
+    QCOMPARE(p.comboBox_ysq->count(), 2);
+    quinlo_sim::clearRecords();
+    p.comboBox_ysq->setCurrentIndex(1);
+    QCOMPARE(quinlo_sim::records().playoutChoices, std::vector<int>({1}));
     // An empty list selects nothing.
     p.comboBox_ysq->clear();
-    QCOMPARE(p.widget_chat->playoutDevice(), 0);
+    QCOMPARE(quinlo_sim::records().playoutChoices, std::vector<int>({1}));
 }
 
 // ---------------------------------------------------------------- create
@@ -323,9 +341,7 @@ void TstVoiceChatPage::create()
                          + QStringLiteral("***")));
     QVERIFY(!log.contains(token));
 
-    p.widget_chat->setDeviceLists({QStringLiteral("内置麦克风")}, {QStringLiteral("内置扬声器")});
-    p.widget_chat->loadAudioDevices();
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     if (withPassword)
         testkit::saveScreenshot(&p, QStringLiteral("voicechat_page_chat"));
 }
@@ -357,7 +373,6 @@ void TstVoiceChatPage::roomNameFollowsBinding()
     QMiddleDataClass::getInstance()->setRoomId(kUser.room);
     m_page->show();
     QCOMPARE(m_page->lineEdit_room_name->text(), kUser.room);
-    m_page->widget_chat->setEnterAutomatically(false);
     createOwnRoom(false);
     QVERIFY(m_server.chatRooms()->room(kUser.room));
     QCOMPARE(m_page->widget_chat->getRoomOwnerId(), kUser.room);
@@ -571,7 +586,7 @@ void TstVoiceChatPage::endButtonWaitsForTheRoom()
     QVERIFY(settle());
     QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
     QVERIFY(!p.pushButton_end->isEnabled());
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     QCOMPARE(entered.size(), 1);
     QVERIFY(p.pushButton_end->isEnabled());
 }
@@ -650,7 +665,7 @@ void TstVoiceChatPage::leave()
         p.pushButton_join_room->click();
         QVERIFY(settle());
     }
-    p.widget_chat->SlotRoomEntered();
+    voicekit::enterVoiceRoom(p.widget_chat);
     const QString room = owner ? kUser.room : kOwner.room;
     QCOMPARE(p.widget_chat->getRoomOwnerId(), room);
     m_server.http("MAKER_API")->clearRequests();
@@ -675,6 +690,49 @@ void TstVoiceChatPage::leave()
     const bool dissolved = owner && left;
     QTRY_COMPARE_WITH_TIMEOUT(requestsTo("delChatRoom"), dissolved ? 1 : 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.chatRooms()->room(room) == nullptr, dissolved, kWaitMs);
+}
+
+// A join the audio room refuses: told, and back on the first page without
+// the owner's question.
+void TstVoiceChatPage::joinGivenUp()
+{
+    prepareRoom(Room::Open);
+    QAudioVideoWidget &p = *m_page;
+    p.lineEdit_join_room->setText(kOwner.room);
+    p.pushButton_join_room->click();
+    QVERIFY(settle());
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
+    quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
+    voicekit::enterVoiceRoom(p.widget_chat);
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.at(0).kind, QStringLiteral("information"));
+    QCOMPARE(m_prompter->boxes.at(0).title, kRemind);
+    QCOMPARE(m_prompter->boxes.at(0).text, QStringLiteral("进入房间失败，请稍后重试！"));
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
+    QCOMPARE(p.widget_chat->getRoomOwnerId(), QString());
+    QVERIFY(p.checkBox_code->isEnabled());
+}
+
+// The owner's yes puts every seated guest out of the room, not himself.
+void TstVoiceChatPage::ownerLeaveKicksGuests()
+{
+    QAudioVideoWidget &p = *m_page;
+    quinlo_sim::addMember(kUser.room.toStdString(), "200001");
+    quinlo_sim::addMember(kUser.room.toStdString(), "200002");
+    createOwnRoom(false);
+    voicekit::enterVoiceRoom(p.widget_chat);
+    QCOMPARE(p.widget_chat->widget_owner->memberId(), kUser.room);
+    QCOMPARE(p.widget_chat->widget_user_2->memberId(), QStringLiteral("200002"));
+    m_server.http("MAKER_API")->clearRequests();
+    m_prompter->answers << QMessageBox::Yes;
+    p.pushButton_end->click();
+    QTRY_COMPARE_WITH_TIMEOUT(requestsTo("kickUser"), 2, kWaitMs);
+    QStringList kicked;
+    for (const auto &r : m_server.http("MAKER_API")->requestsTo(kChat + "kickUser"))
+        kicked << r.query.queryItemValue("kick_roomid");
+    kicked.sort();
+    QCOMPARE(kicked, QStringList({"200001", "200002"}));
+    QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
 }
 
 // ---------------------------------------------------------------- delay
