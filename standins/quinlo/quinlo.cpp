@@ -210,7 +210,42 @@ TrackInfoList infosOf(const std::vector<Track> &tracks, const std::string &membe
     return list;
 }
 
-class Room : public QNRoomInterface
+// What both kinds of room share: the subscriptions and the microphone mute,
+// recorded for tests, and the joined state they depend on.
+class RoomBase : public QNRoomInterface
+{
+public:
+    int subscribe(const TrackInfoList &tracks) override
+    {
+        std::vector<std::string> ids;
+        for (const QNTrackInfo *info : tracks) {
+            if (info)
+                ids.push_back(info->trackId());
+        }
+        world().records.subscribed.push_back(ids);
+        return m_joined ? 0 : -1;
+    }
+
+    int unsubscribe(const TrackIdList &trackIds) override
+    {
+        world().records.unsubscribed.push_back(trackIds);
+        return m_joined ? 0 : -1;
+    }
+
+    bool localAudioMuted() override { return m_muted; }
+    int muteLocalAudio(bool muted) override
+    {
+        world().records.mutes.push_back(muted);
+        m_muted = muted;
+        return 0;
+    }
+
+protected:
+    bool m_joined = false;
+    bool m_muted = false;
+};
+
+class Room : public RoomBase
 {
 public:
     Room()
@@ -350,31 +385,6 @@ public:
         return 0;
     }
 
-    int subscribe(const TrackInfoList &tracks) override
-    {
-        std::vector<std::string> ids;
-        for (const QNTrackInfo *info : tracks) {
-            if (info)
-                ids.push_back(info->trackId());
-        }
-        world().records.subscribed.push_back(ids);
-        return m_joined ? 0 : -1;
-    }
-
-    int unsubscribe(const TrackIdList &trackIds) override
-    {
-        world().records.unsubscribed.push_back(trackIds);
-        return m_joined ? 0 : -1;
-    }
-
-    bool localAudioMuted() override { return m_muted; }
-    int muteLocalAudio(bool muted) override
-    {
-        world().records.mutes.push_back(muted);
-        m_muted = muted;
-        return 0;
-    }
-
     std::vector<Room *> othersInRoom()
     {
         std::vector<Room *> others;
@@ -467,9 +477,7 @@ private:
     Audio *m_audio = nullptr;
     std::string m_roomName;
     std::string m_userId;
-    bool m_joined = false;
     bool m_joining = false;
-    bool m_muted = false;
 };
 
 
@@ -511,7 +519,7 @@ TrackIdList idsOf(const QJsonArray &list)
 // A room of the audio-room service (the AUDIO_ROOMS setting): the service's
 // messages arrive on the caller's event loop and wait in the queue for
 // runEventLoopOnce like the callbacks of the process's own rooms.
-class RemoteRoom : public QNRoomInterface
+class RemoteRoom : public RoomBase
 {
 public:
     RemoteRoom()
@@ -604,29 +612,6 @@ public:
         send({{QStringLiteral("op"), QStringLiteral("unpublish")}, {QStringLiteral("ids"), ids}});
         return 0;
     }
-    int subscribe(const TrackInfoList &tracks) override
-    {
-        std::vector<std::string> ids;
-        for (const QNTrackInfo *info : tracks) {
-            if (info)
-                ids.push_back(info->trackId());
-        }
-        world().records.subscribed.push_back(ids);
-        return m_joined ? 0 : -1;
-    }
-    int unsubscribe(const TrackIdList &trackIds) override
-    {
-        world().records.unsubscribed.push_back(trackIds);
-        return m_joined ? 0 : -1;
-    }
-    bool localAudioMuted() override { return m_muted; }
-    int muteLocalAudio(bool muted) override
-    {
-        world().records.mutes.push_back(muted);
-        m_muted = muted;
-        return 0;
-    }
-
 private:
     void send(const QJsonObject &message)
     {
@@ -726,9 +711,7 @@ private:
     Audio *m_audio = nullptr;
     std::string m_roomName;
     std::string m_userId;
-    bool m_joined = false;
     bool m_joining = false;
-    bool m_muted = false;
 };
 
 } // namespace
