@@ -1,0 +1,506 @@
+// The basic robot: its form, the eight reactions with their filters, texts
+// and send modes, the order one poll takes the room's events in against the
+// devserver's room socket, the batch for the data store and its settings
+// section.
+#include "brennick.h"
+#include "demodata.h"
+#include "devserver.h"
+#include "guikit.h"
+#include "qjsonassist.h"
+#include "qmiddledataclass.h"
+#include "qrobotwidget.h"
+#include "qspraymonitoringwidget.h"
+#include "qtbasicrobotwidget.h"
+#include "roommessages.h"
+#include "roomsocketserver.h"
+#include "testkit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kRoom = QString::fromLatin1(devserver::demo::kRoomId);
+const QString kCookie = QString::fromLatin1(devserver::demo::kCookie);
+const QString kPlatformId = QString::fromLatin1(devserver::demo::kAnchorPlatformId);
+const QString kPlatformToken = QString::fromLatin1(devserver::demo::kPlatformToken);
+const QString kOwnName = QStringLiteral("机器人本人");
+constexpr int kWaitMs = 10000;
+
+// A page whose chat entries and spoken texts are recorded.
+struct Recorded
+{
+    Recorded()
+    {
+        page.setSender([this](const QString &entry) { sent << entry; });
+        page.setSpeaker([this](const QString &text) { spoken << text; });
+    }
+    QtBasicRobotWidget page;
+    QStringList sent;
+    QStringList spoken;
+};
+
+kv_rodivod::KV_RoomIn_Model enter(const QString &name, const QString &level)
+{
+    kv_rodivod::KV_RoomIn_Model item;
+    item.senderid = QStringLiteral("500");
+    item.nickname = name;
+    item.richlevel = level;
+    item.time = QStringLiteral("1700000000");
+    item.roomid = kRoom;
+    return item;
+}
+
+kv_rodivod::KV_Gift_Model gift(const QString &sender, const QString &value,
+                               const QString &receiver = kPlatformId)
+{
+    kv_rodivod::KV_Gift_Model item;
+    item.sendername = sender;
+    item.senderid = QStringLiteral("600");
+    item.receiverkgid = receiver;
+    item.giftname = QStringLiteral("B");
+    item.num = QStringLiteral("3");
+    item.pvalue = value;
+    return item;
+}
+
+QStringList keysOf(const QMap<QString, QList<QJsonObject>> &pending)
+{
+    QStringList keys;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+        for (int i = 0; i < it.value().size(); ++i)
+            keys << it.key();
+    return keys;
+}
+
+} // namespace
+
+class TstBasicRobot : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void defaults();
+    void welcome_data();
+    void welcome();
+    void thanks_data();
+    void thanks();
+    void otherReactions_data();
+    void otherReactions();
+    void chatGoesToMonitorWhateverTheSwitches();
+    void batchToDataStore();
+    void section_data();
+    void section();
+    void welcomeModeClicks();
+    void oneTickAgainstRoomSocket();
+
+private:
+    devserver::RoomSocketServer *roomSocket() const { return m_server->roomSocket(); }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<testkit::TestConfig> m_config;
+    std::unique_ptr<devserver::DevServer> m_server;
+    std::unique_ptr<testkit::RecordingPrompter> m_prompter;
+};
+
+void TstBasicRobot::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    m_config = std::make_unique<testkit::TestConfig>();
+    QVERIFY(m_config->isValid());
+    m_server = std::make_unique<devserver::DevServer>();
+    QString error;
+    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
+    for (const QString &name : devserver::DevServer::httpSettingNames())
+        m_config->setOverride(name, m_server->origin(name));
+    roomSocket()->setDemoRoomEnabled(false);
+    m_prompter = std::make_unique<testkit::RecordingPrompter>();
+    QJsonAssist::getInstance()->setRodIvodToken(kPlatformToken);
+}
+
+void TstBasicRobot::cleanupTestCase()
+{
+    Brennick::getInstance()->closeSslEchoClient();
+    m_server.reset();
+}
+
+void TstBasicRobot::init()
+{
+    QMiddleDataClass::getInstance()->setRodIvodUserInfoFromJson(
+            QJsonObject {{QStringLiteral("nickName"), kOwnName}});
+    QMiddleDataClass::getInstance()->setAnchorInfoFromJson(
+            QJsonObject {{QStringLiteral("rodivodId"), kPlatformId}});
+}
+
+void TstBasicRobot::defaults()
+{
+    QtBasicRobotWidget page;
+    QCOMPARE(page.windowTitle(), QStringLiteral("QtBasicRobotWidget"));
+    QVERIFY(page.minimumWidth() >= 700);
+    QCOMPARE(page.comboBox_welcome_level->count(), 35);
+    QCOMPARE(page.comboBox_welcome_level->currentText(), QStringLiteral("1富"));
+    QCOMPARE(page.comboBox_up_level->currentIndex(), 0);
+    QCOMPARE(page.comboBox_welcom_speak->currentText(), QStringLiteral("对他说"));
+    QCOMPARE(page.comboBox_gift_speak->currentIndex(), 1);
+    QCOMPARE(page.comboBox_speed->currentText(), QStringLiteral("5"));
+    QCOMPARE(page.comboBox_voice->currentText(), QStringLiteral("5"));
+    QCOMPARE(page.lineEdit_gift_value->text(), QStringLiteral("5"));
+    QVERIFY(page.radioButton_text->isChecked());
+    QVERIFY(page.radioButton_0->isChecked());
+    QVERIFY(!page.isVoiceMode());
+    QVERIFY(!page.comboBox_speed->isEnabled());
+    QVERIFY(!page.radioButton_4->isEnabled());
+    QVERIFY(!page.isRobotRunning());
+    for (const QComboBox *box : page.findChildren<QComboBox *>())
+        QVERIFY(qobject_cast<QListView *>(box->view()));
+
+    // The page as the anchor sees it: the robot page's first tab.
+    QRobotWidget robot;
+    robot.resize(900, 700);
+    robot.show();
+    testkit::saveScreenshot(&robot, QStringLiteral("robot_basic"));
+}
+
+void TstBasicRobot::welcome_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("voice");
+    QTest::addColumn<QString>("entry"); // empty: nothing sent
+    QTest::addColumn<bool>("forwarded");
+
+    QTest::newRow("level 0 below the minimum") << "A" << "0" << false << "" << true;
+    QTest::newRow("level 12") << "A" << "12" << false
+                              << "欢迎子爵的A走进直播间！！@#&500@#&0" << true;
+    QTest::newRow("level 40") << "A" << "40" << false
+                              << "欢迎未知的A走进直播间！！@#&500@#&0" << true;
+    QTest::newRow("level x") << "A" << "x" << false << "" << true;
+    QTest::newRow("own nickname") << kOwnName << "12" << false << "" << false;
+    QTest::newRow("separator in the nickname")
+            << "A@#&B" << "1" << false << "欢迎1富的A@#＆B走进直播间！！@#&500@#&0" << true;
+    QTest::newRow("voice: spoken, not sent") << "A" << "12" << true << "" << true;
+}
+
+void TstBasicRobot::welcome()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, level);
+    QFETCH(bool, voice);
+    QFETCH(QString, entry);
+    QFETCH(bool, forwarded);
+    Recorded r;
+    if (voice)
+        QTest::mouseClick(r.page.radioButton_voice, Qt::LeftButton);
+    r.page.welcomeUser(enter(name, level));
+    QCOMPARE(r.sent, entry.isEmpty() ? QStringList() : QStringList {entry});
+    QCOMPARE(r.spoken.size(), voice ? 1 : 0);
+    if (voice)
+        QCOMPARE(r.spoken.first(), QStringLiteral("欢迎子爵的A走进直播间！！"));
+    QCOMPARE(r.page.pendingEventsCopy().value(QStringLiteral("201")).size(), forwarded ? 1 : 0);
+}
+
+void TstBasicRobot::thanks_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("receiver");
+    QTest::addColumn<QString>("minimum");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("forwarded");
+
+    const QString thanks = QStringLiteral("感谢A送出的3个B。么么哒~");
+    QTest::newRow("mode 1") << "A" << "5" << kPlatformId << "5" << 1 << thanks + "@#&600@#&0" << true;
+    QTest::newRow("mode 2") << "A" << "5" << kPlatformId << "5" << 2 << thanks + "@#&600@#&1" << true;
+    QTest::newRow("mode 0") << "A" << "5" << kPlatformId << "5" << 0 << thanks + "@#&0@#&0" << true;
+    QTest::newRow("value 4") << "A" << "4" << kPlatformId << "5" << 1 << "" << true;
+    QTest::newRow("value empty") << "A" << "" << kPlatformId << "5" << 1 << "" << true;
+    QTest::newRow("value abc") << "A" << "abc" << kPlatformId << "5" << 1 << "" << true;
+    QTest::newRow("own gift") << kOwnName << "50" << kPlatformId << "5" << 1 << "" << true;
+    QTest::newRow("other anchor") << "A" << "50" << "999" << "5" << 1 << "" << false;
+    // Whatever the field shows is what runs and what is saved.
+    QTest::newRow("minimum empty means 1000, 999")
+            << "A" << "999" << kPlatformId << "" << 1 << "" << true;
+    QTest::newRow("minimum empty means 1000, 1000")
+            << "A" << "1000" << kPlatformId << "" << 1 << thanks + "@#&600@#&0" << true;
+}
+
+void TstBasicRobot::thanks()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, value);
+    QFETCH(QString, receiver);
+    QFETCH(QString, minimum);
+    QFETCH(int, mode);
+    QFETCH(QString, entry);
+    QFETCH(bool, forwarded);
+    Recorded r;
+    r.page.lineEdit_gift_value->setText(minimum);
+    r.page.comboBox_gift_speak->setCurrentIndex(mode);
+    r.page.thankGift(gift(sender, value, receiver));
+    QCOMPARE(r.sent, entry.isEmpty() ? QStringList() : QStringList {entry});
+    QCOMPARE(r.page.pendingEventsCopy().value(QStringLiteral("601")).size(), forwarded ? 1 : 0);
+}
+
+void TstBasicRobot::otherReactions_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("admin") << 321 << "A" << "恭喜A成为本直播间管理。有您的支持主播会更努力。@#&0@#&0";
+    QTest::newRow("admin, own") << 321 << kOwnName << "";
+    QTest::newRow("level-up") << 332 << "A@#&B" << "恭喜A成功晋级B。@#&0@#&0";
+    QTest::newRow("level-up of 3 parts") << 332 << "A@#&B@#&C" << "";
+    QTest::newRow("level-up without level") << 332 << "A@#&" << "";
+    QTest::newRow("level-up, own") << 332 << kOwnName + "@#&B" << "";
+    QTest::newRow("medal") << 333 << "M" << "恭喜主播获得新的勋章：M@#&0@#&0";
+    QTest::newRow("medal whatever the nickname") << 333 << kOwnName
+                                                 << "恭喜主播获得新的勋章：" + kOwnName + "@#&0@#&0";
+    QTest::newRow("seat") << 300103 << "A" << "感谢A入座贵宾席。@#&0@#&0";
+    QTest::newRow("seat, own") << 300103 << kOwnName << "";
+}
+
+void TstBasicRobot::otherReactions()
+{
+    QFETCH(int, command);
+    QFETCH(QString, item);
+    QFETCH(QString, entry);
+    Recorded r;
+    // The mode lists do not matter to these four.
+    r.page.comboBox_welcom_speak->setCurrentIndex(2);
+    r.page.comboBox_gift_speak->setCurrentIndex(2);
+    switch (command) {
+    case 321: r.page.congratulateAdmin(item); break;
+    case 332: r.page.congratulateLevelUp(item); break;
+    case 333: r.page.congratulateMedal(item); break;
+    default: r.page.thankSeat(item); break;
+    }
+    QCOMPARE(r.sent, entry.isEmpty() ? QStringList() : QStringList {entry});
+    QVERIFY(r.page.pendingEventsCopy().isEmpty());
+
+    // Switched off, or with an empty template, nothing goes out.
+    r.sent.clear();
+    r.page.lineEdit_set_admin->clear();
+    r.page.checkBox_up_level->setChecked(false);
+    r.page.checkBox_medal->setChecked(false);
+    r.page.lineEdit_grap->clear();
+    switch (command) {
+    case 321: r.page.congratulateAdmin(item); break;
+    case 332: r.page.congratulateLevelUp(item); break;
+    case 333: r.page.congratulateMedal(item); break;
+    default: r.page.thankSeat(item); break;
+    }
+    QVERIFY(r.sent.isEmpty());
+}
+
+void TstBasicRobot::chatGoesToMonitorWhateverTheSwitches()
+{
+    Recorded r;
+    for (QCheckBox *box : r.page.findChildren<QCheckBox *>())
+        box->setChecked(false);
+    QSprayMonitoringWidget *monitor = QSprayMonitoringWidget::getInstance();
+    monitor->checkBox_banchat->setChecked(true);
+    const int before = monitor->countedSenders();
+    r.page.checkChat(QStringLiteral("傻逼@#&某观众@#&777"));
+    QCOMPARE(monitor->countedSenders(), before + 1);
+    QVERIFY(r.sent.isEmpty());
+
+    // A song request is forwarded and nothing is said.
+    kv_rodivod::KV_Sing_Model song;
+    song.songName = QStringLiteral("歌");
+    r.page.forwardSong(song);
+    QVERIFY(r.sent.isEmpty());
+    QCOMPARE(r.page.pendingEventsCopy().value(QStringLiteral("1901")).size(), 1);
+    delete monitor;
+}
+
+void TstBasicRobot::batchToDataStore()
+{
+    Recorded r;
+    r.page.welcomeUser(enter(QStringLiteral("A"), QStringLiteral("0")));
+    r.page.thankGift(gift(QStringLiteral("G"), QStringLiteral("1")));
+    r.page.welcomeUser(enter(QStringLiteral("B"), QStringLiteral("0")));
+    r.page.forwardSong(kv_rodivod::KV_Sing_Model());
+    r.page.welcomeUser(enter(QStringLiteral("C"), QStringLiteral("0")));
+
+    // The entry goes out without the sender id, platform and user id empty.
+    const QJsonObject first = r.page.pendingEventsCopy().value(QStringLiteral("201")).first();
+    QCOMPARE(first.keys(), (QStringList {"cmd_time", "nickname", "richlevel", "rodivodid",
+                                         "roomid", "userid", "wellcomes"}));
+    QCOMPARE(first.value("rodivodid").toString(), QString());
+    QCOMPARE(first.value("userid").toString(), QString());
+    QCOMPARE(r.page.pendingEventsCopy().value(QStringLiteral("601")).first().keys().size(), 13);
+
+    QCOMPARE(keysOf(r.page.pendingEventsCopy()),
+             (QStringList {"1901", "201", "201", "201", "601"}));
+    QStringList names;
+    for (const QJsonObject &event : r.page.pendingEventsCopy().value(QStringLiteral("201")))
+        names << event.value("nickname").toString();
+    QCOMPARE(names, (QStringList {"A", "B", "C"}));
+    r.page.SlotLocalServerTimerEvent();
+    QVERIFY(r.page.pendingEventsCopy().isEmpty());
+}
+
+void TstBasicRobot::section_data()
+{
+    QTest::addColumn<QJsonObject>("welcome");
+    QTest::addColumn<bool>("voiceMode");
+    QTest::addColumn<QString>("voiceButton");
+    QTest::addColumn<int>("voiceId");
+
+    QTest::newRow("voice 2 → 4, welcome 1")
+            << QJsonObject {{"radioButton_welcome", 1}, {"comboBox_speed", 3}, {"comboBox_voice", 2},
+                            {"radioButton_voice", 2}}
+            << true << "radioButton_4" << 4;
+    QTest::newRow("voice 3, welcome 0")
+            << QJsonObject {{"radioButton_welcome", 0}, {"comboBox_speed", 0}, {"comboBox_voice", 0},
+                            {"radioButton_voice", 3}}
+            << false << "radioButton_3" << 3;
+    QTest::newRow("no welcome object") << QJsonObject() << false << "radioButton_0" << 0;
+}
+
+void TstBasicRobot::section()
+{
+    QFETCH(QJsonObject, welcome);
+    QFETCH(bool, voiceMode);
+    QFETCH(QString, voiceButton);
+    QFETCH(int, voiceId);
+
+    Recorded r;
+    // Voice mode on first: loading text mode must switch it off again.
+    QTest::mouseClick(r.page.radioButton_voice, Qt::LeftButton);
+    QVERIFY(r.page.isVoiceMode());
+
+    QJsonObject section = QJsonDocument::fromJson(r.page.getConfig().toUtf8()).object();
+    QCOMPARE(section.keys().size(), 17);
+    QVERIFY(!section.contains("comboBox_up_level"));
+    section.insert("lineEdit_welcome", QStringLiteral("你好【玩家名】"));
+    section.insert("comboBox_welcome_level", 12);
+    section.insert("checkBox_gift", false);
+    section.insert("lineEdit_gift_value", 77);
+    section.insert("welcome", welcome);
+    r.page.setConfig(QString::fromUtf8(QJsonDocument(section).toJson()));
+
+    QCOMPARE(r.page.lineEdit_welcome->text(), QStringLiteral("你好【玩家名】"));
+    QCOMPARE(r.page.comboBox_welcome_level->currentIndex(), 12);
+    QVERIFY(!r.page.checkBox_gift->isChecked());
+    QCOMPARE(r.page.lineEdit_gift_value->text(), QStringLiteral("77"));
+    QCOMPARE(r.page.isVoiceMode(), voiceMode);
+    QCOMPARE(r.page.radioButton_voice->isChecked(), voiceMode);
+    QCOMPARE(r.page.comboBox_speed->isEnabled(), voiceMode);
+    QVERIFY(r.page.findChild<QRadioButton *>(voiceButton)->isChecked());
+    QCOMPARE(r.page.selectedVoice(), voiceId);
+    QCOMPARE(r.page.getWelcomeConfig().value("comboBox_speed").toInt(),
+             welcome.value("comboBox_speed").toInt());
+
+    // Round trip, and texts that are not an object change nothing.
+    const QString saved = r.page.getConfig();
+    r.page.setConfig(QStringLiteral("[1]"));
+    r.page.setConfig(QStringLiteral("not json"));
+    QCOMPARE(r.page.getConfig(), saved);
+
+    // A gift minimum that is no number is shown, used and saved as 1000.
+    r.page.lineEdit_gift_value->clear();
+    QCOMPARE(r.page.giftMinimum(), 1000);
+    r.page.lineEdit_gift_value->setFocus();
+    emit r.page.lineEdit_gift_value->editingFinished();
+    QCOMPARE(r.page.lineEdit_gift_value->text(), QStringLiteral("1000"));
+    QCOMPARE(QJsonDocument::fromJson(r.page.getConfig().toUtf8()).object()
+                     .value("lineEdit_gift_value").toInt(),
+             1000);
+    QVERIFY(r.page.lineEdit_gift_value->validator());
+    int pos = 0;
+    QString typed = QStringLiteral("abc");
+    QCOMPARE(r.page.lineEdit_gift_value->validator()->validate(typed, pos), QValidator::Invalid);
+
+    // A section without the gift minimum loads as "0".
+    r.page.setConfig(QStringLiteral("{}"));
+    QCOMPARE(r.page.lineEdit_gift_value->text(), QStringLiteral("0"));
+}
+
+void TstBasicRobot::welcomeModeClicks()
+{
+    Recorded r;
+    QTest::mouseClick(r.page.radioButton_voice, Qt::LeftButton);
+    QVERIFY(r.page.isVoiceMode());
+    QVERIFY(r.page.radioButton_3->isEnabled());
+    QTest::mouseClick(r.page.radioButton_text, Qt::LeftButton);
+    QVERIFY(!r.page.isVoiceMode());
+    QVERIFY(!r.page.radioButton_3->isEnabled());
+    QVERIFY(!r.page.comboBox_voice->isEnabled());
+}
+
+void TstBasicRobot::oneTickAgainstRoomSocket()
+{
+    QRobotWidget robot;
+    robot.setRodIvodCookie(kCookie);
+    robot.setRodIvodId(kPlatformId);
+    robot.setRoomId(kRoom);
+    QtBasicRobotWidget *page = robot.findChild<QtBasicRobotWidget *>();
+    QVERIFY(page);
+    QStringList sent;
+    page->setSender([&sent](const QString &entry) {
+        sent << entry;
+        Brennick::getInstance()->send_data_rodivod(entry);
+    });
+    page->comboBox_welcome_level->setCurrentIndex(0);
+    page->lineEdit_gift_value->setText(QStringLiteral("0"));
+    QSprayMonitoringWidget *monitor = QSprayMonitoringWidget::getInstance();
+    monitor->checkBox_banchat->setChecked(true);
+
+    QTest::mouseClick(robot.pushButton_start_robot, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(roomSocket()->loggedInCount() == 1
+                                     && !Brennick::getInstance()->getIsNeedReConnect(),
+                             kWaitMs);
+    QVERIFY(page->isRobotRunning());
+    page->SlotLocalServerTimerEvent();
+
+    devserver::RoomMessageGenerator generator(kRoom, 16);
+    QString chat = generator.make(devserver::RoomMessageGenerator::Chat);
+    while (!chat.contains(QStringLiteral("傻逼")))
+        chat = generator.make(devserver::RoomMessageGenerator::Chat);
+    for (int cmd : {201, 201, 201, 601, 601, 321, 332, 333, 300103})
+        roomSocket()->pushToRoom(kRoom, generator.make(cmd));
+    roomSocket()->pushToRoom(kRoom, chat);
+    roomSocket()->pushToRoom(kRoom, generator.make(devserver::RoomMessageGenerator::Song));
+
+    // The poll runs until the song request, pushed last, has been handled.
+    const int counted = monitor->countedSenders();
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (page->SlotRodIvodTimerEvent(),
+             page->pendingEventsCopy().contains(QStringLiteral("1901"))),
+            kWaitMs);
+    QCOMPARE(keysOf(page->pendingEventsCopy()),
+             (QStringList {"1901", "201", "201", "201", "601", "601"}));
+    QCOMPARE(monitor->countedSenders(), counted + 1);
+    auto count = [&sent](const QString &part) {
+        return int(std::count_if(sent.cbegin(), sent.cend(),
+                                 [&part](const QString &entry) { return entry.contains(part); }));
+    };
+    QCOMPARE(sent.size(), 9);
+    QCOMPARE(count(QStringLiteral("走进直播间")), 3);
+    QCOMPARE(count(QStringLiteral("么么哒")), 2);
+    QCOMPARE(count(QStringLiteral("管理")), 1);
+    QCOMPARE(count(QStringLiteral("晋级")), 1);
+    QCOMPARE(count(QStringLiteral("勋章")), 1);
+    QCOMPARE(count(QStringLiteral("入座贵宾席")), 1);
+
+    // The first greeting reaches the room as chat.
+    QTRY_VERIFY_WITH_TIMEOUT(!roomSocket()->chatMessages().isEmpty(), kWaitMs);
+    QCOMPARE(roomSocket()->chatMessages().first().frame.value("chatmsg").toString(),
+             sent.first().section(QStringLiteral("@#&"), 0, 0));
+    robot.findChild<QtBasicRobotWidget *>()->startRobot(false);
+    Brennick::getInstance()->closeSslEchoClient();
+}
+
+TESSIVA_GUI_TEST_MAIN(TstBasicRobot)
+#include "tst_basicrobot.moc"
