@@ -5,6 +5,7 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "makerservice.h"
 #include "guikit.h"
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
@@ -346,8 +347,26 @@ void TstBasicRobot::batchToDataStore()
     for (const QJsonObject &event : r.page.pendingEventsCopy().value(QStringLiteral("201")))
         names << event.value("nickname").toString();
     QCOMPARE(names, (QStringList {"A", "B", "C"}));
+    // The batch reaches the data store: one upload per key, keys in order,
+    // each an array in filing order; the next batch sends nothing.
+    const int before = m_server->maker()->uploads().size();
     r.page.SlotLocalServerTimerEvent();
     QVERIFY(r.page.pendingEventsCopy().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->maker()->uploads().size(), before + 3, kWaitMs);
+    // (Requests may overtake each other on the way: compare by key.)
+    QMap<QString, QString> byKey;
+    for (const auto &upload : m_server->maker()->uploads().mid(before))
+        byKey.insert(upload.key, upload.value);
+    QCOMPARE(byKey.keys(), (QStringList {"1901", "201", "601"}));
+    const QJsonArray enters = QJsonDocument::fromJson(byKey.value("201").toUtf8()).array();
+    QCOMPARE(enters.size(), 3);
+    QCOMPARE(enters.at(2).toObject().value("nickname").toString(), QStringLiteral("C"));
+    QCOMPARE(byKey.value("201"), QString::fromUtf8(QJsonDocument(enters).toJson()));
+    QCOMPARE(QJsonDocument::fromJson(byKey.value("1901").toUtf8()).array().size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(byKey.value("601").toUtf8()).array().size(), 1);
+    r.page.SlotLocalServerTimerEvent();
+    QTest::qWait(100);
+    QCOMPARE(m_server->maker()->uploads().size(), before + 3);
 }
 
 void TstBasicRobot::section_data()
