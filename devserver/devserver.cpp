@@ -1,6 +1,7 @@
 #include "devserver.h"
 
 #include "chatroomservice.h"
+#include "forwardlistener.h"
 #include "heartbeatservice.h"
 #include "helppage.h"
 #include "loginpages.h"
@@ -57,6 +58,7 @@ DevServer::DevServer(QObject *parent)
     m_pkSockets->addPeer(m_roomSocket);
     installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
     m_sounds = new SoundServer(http(QStringLiteral("SOUND_SERVER")), this);
+    m_forward = new ForwardListener(this);
 }
 
 void DevServer::installRoomSocketControls(HttpServer *service)
@@ -110,7 +112,9 @@ bool DevServer::start(Ports ports, QString *error)
     }
     if (!listen(m_pictures, QStringLiteral("PICTURES"), kPicturePort)
         || !listen(m_pkSockets, QStringLiteral("PK room sockets"), kPkSocketPort)
-        || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort))
+        || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort)
+        || !listen(m_forward, QStringLiteral("forwarding listener"),
+                   defaultPortOf(QStringLiteral("FORWARD_SOCKET"))))
         return false;
 
     // The scheduler hands out the room socket where it really listens, for
@@ -126,6 +130,7 @@ void DevServer::stop()
     m_pictures->close();
     m_pkSockets->close();
     m_roomSocket->close();
+    m_forward->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const
@@ -148,6 +153,7 @@ void DevServer::applyToEnvironment() const
     const QString extension = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kExtensionPath);
     qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
     qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
+    qputenv("TESSIVA_FORWARD_SOCKET", ("ws://" + m_forward->address()).toUtf8());
 }
 
 } // namespace devserver

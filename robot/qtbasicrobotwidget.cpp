@@ -3,6 +3,7 @@
 #include "brennick.h"
 #include "qmiddledataclass.h"
 #include "qspraymonitoringwidget.h"
+#include "sabreth.h"
 #include "sharedtables.h"
 
 #include <QButtonGroup>
@@ -54,6 +55,7 @@ QString jsonText(const QJsonDocument &document)
 QtBasicRobotWidget::QtBasicRobotWidget(QWidget *parent)
     : QWidget(parent),
       m_pBrennick(Brennick::getInstance()),
+      m_pSabreth(Sabreth::getInstance()),
       m_pMonitor(nullptr),
       m_pRodIvodTimer(nullptr),
       m_pLocalServerTimer(nullptr),
@@ -275,6 +277,23 @@ void QtBasicRobotWidget::restoreGiftMinimum()
 void QtBasicRobotWidget::forwardEvent(const QString &key, const QJsonObject &event)
 {
     addPendingEvent(key, event);
+    sendLocalEvent(QJsonObject {{QStringLiteral("kv_key"), key}, {QStringLiteral("kv_value"), event}});
+}
+
+void QtBasicRobotWidget::sendLocalEvent(const QJsonObject &data)
+{
+    if (!m_pSabreth)
+        return;
+    const QJsonObject message {{QStringLiteral("action"), QStringLiteral("live_data")},
+                               {QStringLiteral("data"), data}};
+    m_pSabreth->send_data_local(jsonText(QJsonDocument(message)));
+}
+
+QString QtBasicRobotWidget::localMessage(const QString &key, const QJsonObject &event)
+{
+    const QJsonObject data {{QStringLiteral("kv_key"), key}, {QStringLiteral("kv_value"), event}};
+    return jsonText(QJsonDocument(QJsonObject {{QStringLiteral("action"), QStringLiteral("live_data")},
+                                              {QStringLiteral("data"), data}}));
 }
 
 void QtBasicRobotWidget::addPendingEvent(const QString &key, const QJsonObject &event)

@@ -13,6 +13,7 @@
 #include <functional>
 
 class Brennick;
+class Sabreth;
 class QAbstractButton;
 class QButtonGroup;
 class QSprayMonitoringWidget;
@@ -76,6 +77,10 @@ public:
     // Forwarding: the event is kept for the next batch.
     void forwardEvent(const QString &key, const QJsonObject &event);
     void addPendingEvent(const QString &key, const QJsonObject &event);
+    // Hands {"action": "live_data", "data": data} to the local socket.
+    void sendLocalEvent(const QJsonObject &data);
+    // The local message of one event, as the local socket receives it.
+    static QString localMessage(const QString &key, const QJsonObject &event);
     // Events waiting for the next batch, per command key.
     QMap<QString, QList<QJsonObject>> pendingEventsCopy() const;
 
@@ -101,6 +106,7 @@ private:
     void restoreGiftMinimum();
 
     Brennick *m_pBrennick;
+    Sabreth *m_pSabreth;
     QSprayMonitoringWidget *m_pMonitor;
     QTimer *m_pRodIvodTimer;
     QTimer *m_pLocalServerTimer;

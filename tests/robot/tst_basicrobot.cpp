@@ -5,6 +5,7 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "forwardlistener.h"
 #include "makerservice.h"
 #include "guikit.h"
 #include "qjsonassist.h"
@@ -14,6 +15,7 @@
 #include "qtbasicrobotwidget.h"
 #include "roommessages.h"
 #include "roomsocketserver.h"
+#include "sabreth.h"
 #include "testkit.h"
 
 #include <QJsonArray>
@@ -97,6 +99,7 @@ private slots:
     void otherReactions();
     void chatGoesToMonitorWhateverTheSwitches();
     void batchToDataStore();
+    void localSocketBacklog();
     void section_data();
     void section();
     void welcomeModeClicks();
@@ -104,6 +107,7 @@ private slots:
 
 private:
     devserver::RoomSocketServer *roomSocket() const { return m_server->roomSocket(); }
+    devserver::ForwardListener *listener() const { return m_server->forwardListener(); }
 
     QTemporaryDir m_home;
     std::unique_ptr<testkit::TestConfig> m_config;
@@ -125,6 +129,7 @@ void TstBasicRobot::initTestCase()
     roomSocket()->setDemoRoomEnabled(false);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     QJsonAssist::getInstance()->setRodIvodToken(kPlatformToken);
+    qputenv("TESSIVA_FORWARD_SOCKET", ("ws://" + listener()->address()).toUtf8());
 }
 
 void TstBasicRobot::cleanupTestCase()
@@ -326,6 +331,12 @@ void TstBasicRobot::chatGoesToMonitorWhateverTheSwitches()
 
 void TstBasicRobot::batchToDataStore()
 {
+    // What the earlier tests forwarded has arrived once a marker follows it.
+    Sabreth::getInstance()->send_data_local(QStringLiteral("marker"));
+    QTRY_VERIFY_WITH_TIMEOUT(!listener()->texts().isEmpty()
+                                     && listener()->texts().last() == QStringLiteral("marker"),
+                             kWaitMs);
+    listener()->clearReceived();
     Recorded r;
     r.page.welcomeUser(enter(QStringLiteral("A"), QStringLiteral("0")));
     r.page.thankGift(gift(QStringLiteral("G"), QStringLiteral("1")));
@@ -347,6 +358,23 @@ void TstBasicRobot::batchToDataStore()
     for (const QJsonObject &event : r.page.pendingEventsCopy().value(QStringLiteral("201")))
         names << event.value("nickname").toString();
     QCOMPARE(names, (QStringList {"A", "B", "C"}));
+    // Each event reached the local listener at once, as its own message.
+    QTRY_COMPARE_WITH_TIMEOUT(listener()->texts().size(), 5, kWaitMs);
+    const QString firstText = listener()->texts().first();
+    QCOMPARE(firstText,
+             QtBasicRobotWidget::localMessage(
+                     "201", QtBasicRobotWidget::roomInModelToJson(enter("A", "0"))));
+    QVERIFY(firstText.startsWith(QStringLiteral("{\n    \"action\": \"live_data\",\n    \"data\": {\n"
+                                                "        \"kv_key\": \"201\",\n")));
+    QVERIFY(firstText.contains(QStringLiteral("\"rodivodid\": \"\",")));
+    QVERIFY(firstText.contains(QStringLiteral("\"userid\": \"\",")));
+    QVERIFY(!firstText.contains(QStringLiteral("senderid")));
+    QStringList keys;
+    for (const QString &text : listener()->texts())
+        keys << QJsonDocument::fromJson(text.toUtf8()).object().value("data").toObject()
+                        .value("kv_key").toString();
+    QCOMPARE(keys, (QStringList {"201", "601", "201", "1901", "201"}));
+
     // The batch reaches the data store: one upload per key, keys in order,
     // each an array in filing order; the next batch sends nothing.
     const int before = m_server->maker()->uploads().size();
@@ -367,6 +395,42 @@ void TstBasicRobot::batchToDataStore()
     r.page.SlotLocalServerTimerEvent();
     QTest::qWait(100);
     QCOMPARE(m_server->maker()->uploads().size(), before + 3);
+}
+
+void TstBasicRobot::localSocketBacklog()
+{
+    // Listener away: texts wait, the oldest beyond the bound are dropped.
+    Sabreth *local = Sabreth::getInstance();
+    const quint16 port = listener()->port();
+    local->reset();
+    listener()->close();
+    listener()->clearReceived();
+    const int extra = 2;
+    for (int i = 0; i < Sabreth::kMaxBacklog + extra; ++i)
+        local->send_data_local(QStringLiteral("t%1").arg(i));
+    QCOMPARE(local->backlogCount(), Sabreth::kMaxBacklog);
+    QCOMPARE(local->droppedCount(), extra);
+    QTRY_VERIFY_WITH_TIMEOUT(!local->isConnected(), kWaitMs);
+
+    // Back again: the backlog is delivered once, in order.
+    QVERIFY(listener()->listen(port));
+    local->retryNow();
+    QTRY_COMPARE_WITH_TIMEOUT(listener()->texts().size(), Sabreth::kMaxBacklog, kWaitMs);
+    QCOMPARE(listener()->texts().first(), QStringLiteral("t%1").arg(extra));
+    QCOMPARE(listener()->texts().last(), QStringLiteral("t%1").arg(Sabreth::kMaxBacklog + extra - 1));
+    QCOMPARE(local->backlogCount(), 0);
+    local->send_data_local(QStringLiteral("now"));
+    QTRY_COMPARE_WITH_TIMEOUT(listener()->texts().last(), QStringLiteral("now"), kWaitMs);
+
+    // No listener at all: the batch still goes to the data store.
+    listener()->close();
+    Recorded r;
+    r.page.forwardSong(kv_rodivod::KV_Sing_Model());
+    const int before = m_server->maker()->uploads().size();
+    r.page.SlotLocalServerTimerEvent();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->maker()->uploads().size(), before + 1, kWaitMs);
+    QVERIFY(listener()->listen(port));
+    local->reset();
 }
 
 void TstBasicRobot::section_data()
