@@ -31,7 +31,7 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("DATA_STORE"),       QStringLiteral("PLATFORM_WEB"),
             QStringLiteral("PLATFORM_SERVICE"), QStringLiteral("SOCKET_SCHEDULER"),
             QStringLiteral("PLATFORM_LOGIN"),   QStringLiteral("SOUND_SERVER"),
-            QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
+            QStringLiteral("HEARTBEAT")};
 }
 
 DevServer::DevServer(QObject *parent)

@@ -1,6 +1,8 @@
 #include "qtbasicrobotwidget.h"
 
 #include "brennick.h"
+#include "pembrake.h"
+#include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "qspraymonitoringwidget.h"
 #include "sabreth.h"
@@ -68,7 +70,13 @@ QtBasicRobotWidget::QtBasicRobotWidget(QWidget *parent)
     lineEdit_gift_value->setValidator(new QIntValidator(0, kMaxGiftMinimum, lineEdit_gift_value));
     connect(lineEdit_gift_value, &QLineEdit::editingFinished, this,
             &QtBasicRobotWidget::restoreGiftMinimum);
+    m_pPembrake = Pembrake::getInstance();
+    m_pJsonAssist = QJsonAssist::getInstance();
     m_pMonitor = QSprayMonitoringWidget::getInstance();
+    m_speak = [this](const QString &text, int voice, int speed, int pitch) {
+        if (m_pPembrake)
+            m_pPembrake->downLoadTextToSpeech(text, voice, speed, pitch);
+    };
     m_send = [this](const QString &entry) {
         if (m_pBrennick)
             m_pBrennick->send_data_rodivod(entry);
@@ -95,6 +103,11 @@ void QtBasicRobotWidget::initBasicRobot()
     m_pWelcomeGroup->addButton(radioButton_voice);
     connect(m_pWelcomeGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             &QtBasicRobotWidget::SlotButtonGroupClicked);
+    m_pPlayer = tessiva::SoundPlayer::create(this);
+    connect(m_pPlayer, &tessiva::SoundPlayer::mediaStatusChanged, this,
+            &QtBasicRobotWidget::SlotMediaStatusChanged);
+    m_pVoiceTimer = new QTimer(this);
+    connect(m_pVoiceTimer, &QTimer::timeout, this, &QtBasicRobotWidget::SlotVoiceTimerEvent);
 
     radioButton_text->setChecked(true);
     radioButton_0->setChecked(true);
@@ -106,7 +119,7 @@ void QtBasicRobotWidget::setSender(Sender sender)
     m_send = std::move(sender);
 }
 
-void QtBasicRobotWidget::setSpeaker(Sender speaker)
+void QtBasicRobotWidget::setSpeaker(Speaker speaker)
 {
     m_speak = std::move(speaker);
 }
@@ -386,6 +399,50 @@ void QtBasicRobotWidget::setVoiceMode(bool on)
                  radioButton_4})
         control->setEnabled(on);
     m_voiceMode = on;
+    if (on) {
+        m_pVoiceTimer->start(kVoicePollMs);
+        return;
+    }
+    m_pVoiceTimer->stop();
+    if (m_pPembrake)
+        m_pPembrake->clearMusicList();
+    m_speechQueue.clear();
+    m_pPlayer->stop();
+}
+
+bool QtBasicRobotWidget::isVoiceTimerRunning() const
+{
+    return m_pVoiceTimer->isActive();
+}
+
+void QtBasicRobotWidget::SlotVoiceTimerEvent()
+{
+    if (!m_pPembrake)
+        return;
+    for (const QString &item : m_pPembrake->getMusicList()) {
+        const QString location = m_pJsonAssist->parseVoiceResult(item);
+        if (location.isEmpty())
+            continue;
+        m_speechQueue.append(QUrl(location, QUrl::TolerantMode));
+        while (m_speechQueue.size() > kMaxWaitingSpeech)
+            m_speechQueue.removeFirst();
+    }
+    if (!m_pPlayer->isPlaying())
+        playNext();
+}
+
+void QtBasicRobotWidget::SlotMediaStatusChanged(QMediaPlayer::MediaStatus status)
+{
+    // The next greeting follows the one that ended, or could not be played.
+    if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+        playNext();
+}
+
+void QtBasicRobotWidget::playNext()
+{
+    if (m_speechQueue.isEmpty())
+        return;
+    m_pPlayer->play(m_speechQueue.takeFirst());
 }
 
 bool QtBasicRobotWidget::isVoiceMode() const
@@ -396,7 +453,8 @@ bool QtBasicRobotWidget::isVoiceMode() const
 void QtBasicRobotWidget::speakText(const QString &text)
 {
     if (m_speak)
-        m_speak(text);
+        m_speak(text, selectedVoice(), comboBox_speed->currentText().toInt(),
+                comboBox_voice->currentText().toInt());
 }
 
 void QtBasicRobotWidget::SlotButtonGroupClicked(QAbstractButton *button)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kv_rodivod.h"
+#include "soundplayer.h"
 #include "ui_qtbasicrobotwidget.h"
 
 #include <QJsonObject>
@@ -8,11 +9,14 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 class Brennick;
+class Pembrake;
+class QJsonAssist;
 class Sabreth;
 class QAbstractButton;
 class QButtonGroup;
@@ -34,6 +38,10 @@ public:
     // The gift minimum shown, used and saved when the field holds no number.
     static constexpr int kDefaultGiftMinimum = 1000;
     static constexpr int kMaxGiftMinimum = 999999;
+    static constexpr int kVoicePollMs = 100;
+    // Spoken greetings waiting to be played at most; beyond, the oldest are
+    // dropped, so a busy room never makes the greetings late by much.
+    static constexpr int kMaxWaitingSpeech = 5;
 
     explicit QtBasicRobotWidget(QWidget *parent = nullptr);
     ~QtBasicRobotWidget() override;
@@ -93,17 +101,25 @@ public:
     bool isVoiceMode() const;
     // Asks for the speech of one filled-in welcome.
     void speakText(const QString &text);
-    // Where texts to be spoken go (nowhere until a speaker is set).
-    void setSpeaker(Sender speaker);
+    // Where speech requests go: the text-to-speech library by default.
+    using Speaker = std::function<void(const QString &text, int voice, int speed, int pitch)>;
+    void setSpeaker(Speaker speaker);
+    bool isVoiceTimerRunning() const;
+    // Speech waiting to be played, oldest first; the one playing is not in it.
+    QList<QUrl> waitingSpeech() const { return m_speechQueue; }
+    tessiva::SoundPlayer *speechPlayer() const { return m_pPlayer; }
 
 public slots:
     void SlotRodIvodTimerEvent();
     void SlotLocalServerTimerEvent();
+    void SlotVoiceTimerEvent();
     void SlotButtonGroupClicked(QAbstractButton *button);
+    void SlotMediaStatusChanged(QMediaPlayer::MediaStatus status);
 
 private:
     void initBasicRobot();
     void restoreGiftMinimum();
+    void playNext();
 
     Brennick *m_pBrennick;
     Sabreth *m_pSabreth;
@@ -112,7 +128,12 @@ private:
     QTimer *m_pLocalServerTimer;
     QButtonGroup *m_pWelcomeGroup;
     Sender m_send;
-    Sender m_speak;
+    Speaker m_speak;
+    Pembrake *m_pPembrake;
+    QJsonAssist *m_pJsonAssist;
+    QTimer *m_pVoiceTimer = nullptr;
+    tessiva::SoundPlayer *m_pPlayer = nullptr;
+    QList<QUrl> m_speechQueue;
     bool m_voiceMode = false;
 
     QMap<QString, QList<QJsonObject>> pendingEvents;

@@ -8,7 +8,9 @@
 #include "forwardlistener.h"
 #include "makerservice.h"
 #include "guikit.h"
+#include "pembrake.h"
 #include "qjsonassist.h"
+#include "recordingplayer.h"
 #include "qmiddledataclass.h"
 #include "qrobotwidget.h"
 #include "qspraymonitoringwidget.h"
@@ -40,12 +42,26 @@ struct Recorded
     Recorded()
     {
         page.setSender([this](const QString &entry) { sent << entry; });
-        page.setSpeaker([this](const QString &text) { spoken << text; });
+        page.setSpeaker([this](const QString &text, int voice, int speed, int pitch) {
+            spoken << text;
+            speech << QList<int> {voice, speed, pitch};
+        });
     }
     QtBasicRobotWidget page;
     QStringList sent;
     QStringList spoken;
+    QList<QList<int>> speech; // voice, speed, pitch of each request
 };
+
+QString speechItem(const QString &file)
+{
+    return QStringLiteral("{\"status\":\"success\",\"msg\":\"file:///tmp/%1.wav\"}").arg(file);
+}
+
+QUrl speechUrl(const QString &file)
+{
+    return QUrl(QStringLiteral("file:///tmp/%1.wav").arg(file));
+}
 
 kv_rodivod::KV_RoomIn_Model enter(const QString &name, const QString &level)
 {
@@ -103,6 +119,10 @@ private slots:
     void section_data();
     void section();
     void welcomeModeClicks();
+    void speechRequest_data();
+    void speechRequest();
+    void speechPlaysInTurnAndIsBounded();
+    void realSpeechWritesAWav();
     void oneTickAgainstRoomSocket();
 
 private:
@@ -520,6 +540,122 @@ void TstBasicRobot::welcomeModeClicks()
     QVERIFY(!r.page.isVoiceMode());
     QVERIFY(!r.page.radioButton_3->isEnabled());
     QVERIFY(!r.page.comboBox_voice->isEnabled());
+}
+
+void TstBasicRobot::speechRequest_data()
+{
+    QTest::addColumn<int>("speedIndex");
+    QTest::addColumn<QString>("voiceButton");
+    QTest::addColumn<QList<int>>("request");
+
+    QTest::newRow("defaults") << 1 << "radioButton_0" << QList<int> {0, 5, 5};
+    QTest::newRow("speed 15, voice 3") << 3 << "radioButton_3" << QList<int> {3, 15, 5};
+    QTest::newRow("speed 1, voice 4") << 0 << "radioButton_4" << QList<int> {4, 1, 5};
+}
+
+void TstBasicRobot::speechRequest()
+{
+    QFETCH(int, speedIndex);
+    QFETCH(QString, voiceButton);
+    QFETCH(QList<int>, request);
+    Recorded r;
+    QTest::mouseClick(r.page.radioButton_voice, Qt::LeftButton);
+    r.page.comboBox_speed->setCurrentIndex(speedIndex);
+    r.page.findChild<QRadioButton *>(voiceButton)->setChecked(true);
+    r.page.welcomeUser(enter(QStringLiteral("A"), QStringLiteral("12")));
+    QCOMPARE(r.speech, QList<QList<int>> {request});
+    QVERIFY(r.sent.isEmpty());
+}
+
+void TstBasicRobot::speechPlaysInTurnAndIsBounded()
+{
+    robotkit::RecordingPlayer::install();
+    Pembrake *speech = Pembrake::getInstance();
+    {
+        QtBasicRobotWidget page;
+        auto *player = qobject_cast<robotkit::RecordingPlayer *>(page.speechPlayer());
+        QVERIFY(player);
+        QTest::mouseClick(page.radioButton_voice, Qt::LeftButton);
+        QVERIFY(page.isVoiceTimerRunning());
+
+        // Two items in one tick: the first plays, the second follows it; a
+        // failed item is dropped.
+        speech->addFinishedItem(speechItem("a"));
+        speech->addFinishedItem(QStringLiteral("{\"status\":\"fail\",\"msg\":\"x\"}"));
+        speech->addFinishedItem(speechItem("b"));
+        page.SlotVoiceTimerEvent();
+        QCOMPARE(player->played, QList<QUrl> {speechUrl("a")});
+        page.SlotVoiceTimerEvent();
+        QCOMPARE(player->played.size(), 1);
+        player->finish();
+        QCOMPARE(player->played, (QList<QUrl> {speechUrl("a"), speechUrl("b")}));
+        player->finish();
+        page.SlotVoiceTimerEvent();
+        QCOMPARE(player->played.size(), 2);
+
+        // A busy room: only the newest few wait.
+        speech->addFinishedItem(speechItem("playing"));
+        page.SlotVoiceTimerEvent();
+        for (int i = 0; i < QtBasicRobotWidget::kMaxWaitingSpeech + 3; ++i)
+            speech->addFinishedItem(speechItem(QString::number(i)));
+        page.SlotVoiceTimerEvent();
+        QCOMPARE(page.waitingSpeech().size(), QtBasicRobotWidget::kMaxWaitingSpeech);
+        QCOMPARE(page.waitingSpeech().first(), speechUrl("3"));
+
+        // "文字欢迎" ends it: nothing waits, nothing taken later plays.
+        speech->addFinishedItem(speechItem("late"));
+        const int stops = player->stops;
+        QTest::mouseClick(page.radioButton_text, Qt::LeftButton);
+        QVERIFY(!page.isVoiceTimerRunning());
+        QVERIFY(page.waitingSpeech().isEmpty());
+        QVERIFY(player->stops > stops);
+        QVERIFY(speech->getMusicList().isEmpty());
+        QVERIFY(!page.comboBox_speed->isEnabled());
+
+        // Loading the welcome mode switches the collection too.
+        page.setWelcomeConfig(QJsonObject {{"radioButton_welcome", 1}});
+        QVERIFY(page.isVoiceTimerRunning());
+        page.setWelcomeConfig(QJsonObject {{"radioButton_welcome", 0}});
+        QVERIFY(!page.isVoiceTimerRunning());
+    }
+    robotkit::RecordingPlayer::uninstall();
+}
+
+void TstBasicRobot::realSpeechWritesAWav()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty())
+        QSKIP("espeak-ng is not installed");
+    Pembrake *speech = Pembrake::getInstance();
+    speech->clearMusicList();
+    speech->downLoadTextToSpeech(QStringLiteral("欢迎子爵的A走进直播间"), 0, 5, 5);
+    QStringList items;
+    QTRY_VERIFY_WITH_TIMEOUT((items << speech->getMusicList(), !items.isEmpty()), kWaitMs);
+    QCOMPARE(items.size(), 1);
+    const QJsonObject item = QJsonDocument::fromJson(items.first().toUtf8()).object();
+    QCOMPARE(item.value("status").toString(), QStringLiteral("success"));
+    const QString file = QUrl(item.value("msg").toString()).toLocalFile();
+    QVERIFY2(file.contains(QStringLiteral("/live_control/tts/")), qPrintable(file));
+    QFile wav(file);
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QCOMPARE(wav.read(4), QByteArray("RIFF"));
+
+    // Cleared while speaking: nothing is reported.
+    speech->downLoadTextToSpeech(QStringLiteral("第二句"), 1, 5, 5);
+    QVERIFY(speech->isBusy());
+    speech->clearMusicList();
+    QVERIFY(!speech->isBusy());
+    QTest::qWait(200);
+    QVERIFY(speech->getMusicList().isEmpty());
+
+    // A program that cannot run is reported as a failure with its reason.
+    speech->setProgram(QStringLiteral("/nonexistent/espeak-ng"));
+    speech->downLoadTextToSpeech(QStringLiteral("x"), 0, 5, 5);
+    items.clear();
+    QTRY_VERIFY_WITH_TIMEOUT((items << speech->getMusicList(), !items.isEmpty()), kWaitMs);
+    const QJsonObject failed = QJsonDocument::fromJson(items.first().toUtf8()).object();
+    QCOMPARE(failed.value("status").toString(), QStringLiteral("fail"));
+    QVERIFY(!failed.value("msg").toString().isEmpty());
+    speech->setProgram(QStringLiteral("espeak-ng"));
 }
 
 void TstBasicRobot::oneTickAgainstRoomSocket()
