@@ -2,6 +2,7 @@
 
 #include "audioroomservice.h"
 #include "chatroomservice.h"
+#include "forwardlistener.h"
 #include "heartbeatservice.h"
 #include "helppage.h"
 #include "loginpages.h"
@@ -31,7 +32,7 @@ QStringList DevServer::httpSettingNames()
             QStringLiteral("DATA_STORE"),       QStringLiteral("PLATFORM_WEB"),
             QStringLiteral("PLATFORM_SERVICE"), QStringLiteral("SOCKET_SCHEDULER"),
             QStringLiteral("PLATFORM_LOGIN"),   QStringLiteral("SOUND_SERVER"),
-            QStringLiteral("TTS_SERVICE"),      QStringLiteral("HEARTBEAT")};
+            QStringLiteral("HEARTBEAT")};
 }
 
 DevServer::DevServer(QObject *parent)
@@ -59,6 +60,7 @@ DevServer::DevServer(QObject *parent)
     m_pkSockets->addPeer(m_roomSocket);
     installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
     m_sounds = new SoundServer(http(QStringLiteral("SOUND_SERVER")), this);
+    m_forward = new ForwardListener(this);
 }
 
 void DevServer::installRoomSocketControls(HttpServer *service)
@@ -113,7 +115,9 @@ bool DevServer::start(Ports ports, QString *error)
     if (!listen(m_pictures, QStringLiteral("PICTURES"), kPicturePort)
         || !listen(m_pkSockets, QStringLiteral("PK room sockets"), kPkSocketPort)
         || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort)
-        || !listen(m_audioRooms, QStringLiteral("AUDIO_ROOMS"), kAudioRoomPort))
+        || !listen(m_audioRooms, QStringLiteral("AUDIO_ROOMS"), kAudioRoomPort)
+        || !listen(m_forward, QStringLiteral("forwarding listener"),
+                   defaultPortOf(QStringLiteral("FORWARD_SOCKET"))))
         return false;
 
     // The scheduler hands out the room socket where it really listens, for
@@ -130,6 +134,7 @@ void DevServer::stop()
     m_pkSockets->close();
     m_roomSocket->close();
     m_audioRooms->close();
+    m_forward->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const
@@ -153,6 +158,7 @@ void DevServer::applyToEnvironment() const
     qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
     qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
     qputenv("TESSIVA_AUDIO_ROOMS", m_audioRooms->address().toUtf8());
+    qputenv("TESSIVA_FORWARD_SOCKET", ("ws://" + m_forward->address()).toUtf8());
 }
 
 } // namespace devserver

@@ -10,6 +10,7 @@ namespace devserver {
 
 class AudioRoomService;
 class ChatRoomService;
+class ForwardListener;
 class HeartbeatService;
 class PlatformLoginPages;
 class MakerService;
@@ -80,6 +81,9 @@ public:
     RoomSocketServer *roomSocket() const { return m_roomSocket; }
     // The sound board's catalogue files on SOUND_SERVER (GET /audio/...).
     SoundServer *sounds() const { return m_sounds; }
+    // The local forwarding listener (FORWARD_SOCKET): records the room events
+    // the robot forwards.
+    ForwardListener *forwardListener() const { return m_forward; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers,
     // the picture host's PLATFORM_PICTURES included.
@@ -99,6 +103,7 @@ private:
     PkSocketServer *m_pkSockets;
     RoomSocketServer *m_roomSocket;
     SoundServer *m_sounds;
+    ForwardListener *m_forward;
 };
 
 } // namespace devserver

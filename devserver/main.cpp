@@ -3,6 +3,7 @@
 #include "demodata.h"
 #include "audioroomservice.h"
 #include "devserver.h"
+#include "forwardlistener.h"
 #include "heartbeatservice.h"
 #include "makerservice.h"
 #include "pksocketserver.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     out << "PK_SOCKETS\tws://" << server.pkSockets()->address() << '\n';
     out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "AUDIO_ROOMS\t" << server.audioRooms()->address() << '\n';
+    out << "FORWARD_SOCKET\tws://" << server.forwardListener()->address() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
     out << "guest account\t" << devserver::demo::kGuestMobile << " / "
@@ -87,6 +89,12 @@ int main(int argc, char *argv[])
     out << "demo room\t" << devserver::demo::kRoomId
         << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
     out.flush();
+
+    // Each room event the robot forwards to the local listener.
+    QObject::connect(server.forwardListener(), &devserver::ForwardListener::forwarded,
+                     [](const QString &key, const QString &) {
+                         QTextStream(stdout) << "forwarded live_data kv_key " << key << Qt::endl;
+                     });
 
     // The verification codes that a text message would carry.
     QObject::connect(server.maker(), &devserver::MakerService::captchaSent,

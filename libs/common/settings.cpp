@@ -42,7 +42,6 @@ const QList<Settings::Entry> kEntries = {
         {"PLATFORM_LOGIN_MID", "8d1f0c5e2b7a4963a0e4c6b29f3d7e15",
          "client identifier of the QQ login page: 32 lowercase hexadecimal digits"},
         {"SOUND_SERVER", "http://127.0.0.1:18088", "maker sound server origin"},
-        {"TTS_SERVICE", "http://127.0.0.1:18090", "text-to-speech service origin"},
         {"HEARTBEAT", "http://127.0.0.1:18092", "maker session heartbeat origin"},
         {"FORWARD_SOCKET", "ws://127.0.0.1:18091", "local forwarding socket address"},
         {"AUDIO_ROOMS", "ws://127.0.0.1:18096", "real-time audio rooms of the voice chat"},
@@ -212,10 +211,6 @@ QString Settings::platformLoginMid()
 QString Settings::soundServer()
 {
     return origin("SOUND_SERVER");
-}
-QString Settings::ttsService()
-{
-    return origin("TTS_SERVICE");
 }
 QString Settings::heartbeat()
 {

@@ -59,7 +59,6 @@ public:
     static QString platformDomain();
     static QString platformLoginMid();
     static QString soundServer();
-    static QString ttsService();
     static QString heartbeat();
     static QString forwardSocket();
     // The real-time audio rooms (a websocket address).

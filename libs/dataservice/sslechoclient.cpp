@@ -148,6 +148,8 @@ void SslEchoClient::addSendData(const QString &entry)
 {
     QMutexLocker lock(&m_queueMutex);
     m_sendQueue.append(entry);
+    while (m_sendQueue.size() > kMaxQueuedEntries)
+        m_sendQueue.removeFirst();
 }
 
 void SslEchoClient::clearSendData()

@@ -28,6 +28,10 @@ class SslEchoClient : public QObject
 public:
     static constexpr int kKeepAliveIntervalMs = 10000;
     static constexpr int kSendIntervalMs = 3000;
+    // Entries waiting at most: a minute of sending. A busy room queues
+    // replies faster than they leave; beyond this the oldest are dropped, so
+    // a reply is never more than a minute late and the queue stays small.
+    static constexpr int kMaxQueuedEntries = 20;
 
     // The library's one client; created with the intake when there is none.
     static SslEchoClient *getInstance(QCmdDataManager *intake);

@@ -52,7 +52,7 @@ void TstSettings::everyOriginDefaultsToLoopback()
     const QStringList origins
             = {Settings::makerWeb(),      Settings::makerApi(),        Settings::dataStore(),
                Settings::platformWeb(),   Settings::platformService(), Settings::socketScheduler(),
-               Settings::platformLogin(), Settings::soundServer(),     Settings::ttsService(),
+               Settings::platformLogin(), Settings::soundServer(),
                Settings::heartbeat()};
     QSet<QString> seen;
     for (const QString &o : origins) {

@@ -57,6 +57,7 @@ private slots:
     void chatFrame_data();
     void chatFrame();
     void queuedEntriesOnePerTickInOrder();
+    void queueDropsTheOldestBeyondItsBound();
     void entriesWaitForTheConnection();
     void failedFirstOpenRaisesTheFlag_data();
     void failedFirstOpenRaisesTheFlag();
@@ -267,6 +268,20 @@ void TstSslEchoClient::queuedEntriesOnePerTickInOrder()
     m_client->SlotSendTimerEvent();
     QTest::qWait(50);
     QCOMPARE(m_room->chatMessages().size(), 3);
+}
+
+void TstSslEchoClient::queueDropsTheOldestBeyondItsBound()
+{
+    open(*m_client);
+    waitConnected(*m_client, 1);
+    const int extra = 5;
+    for (int i = 0; i < SslEchoClient::kMaxQueuedEntries + extra; ++i)
+        m_client->addSendData(QStringLiteral("n%1@#&0@#&0").arg(i));
+    QCOMPARE(m_client->queuedCount(), SslEchoClient::kMaxQueuedEntries);
+    m_client->SlotSendTimerEvent();
+    QTRY_COMPARE(m_room->chatMessages().size(), 1);
+    QCOMPARE(m_room->chatMessages().first().frame.value("chatmsg").toString(),
+             QStringLiteral("n%1").arg(extra));
 }
 
 void TstSslEchoClient::entriesWaitForTheConnection()

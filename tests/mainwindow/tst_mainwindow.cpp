@@ -612,7 +612,7 @@ void TstMainWindow::robotPageKeepsSettings_data()
     QTest::addColumn<QString>("basic");
     QTest::addColumn<QString>("spray");
 
-    const QString initialBasic = QStringLiteral("{\"welcome\":\"欢迎\"}");
+    const QString initialBasic = QStringLiteral("{\"lineEdit_welcome\":\"欢迎\"}");
     const QString initialSpray = QStringLiteral("{\"lineEdit_banchat\":\"a\"}");
     const auto document = [](const QString &basic, const QString &spray) {
         return QString::fromUtf8(
@@ -621,10 +621,10 @@ void TstMainWindow::robotPageKeepsSettings_data()
                         .toJson());
     };
     QTest::newRow("both replaced")
-            << document(QStringLiteral("{\"b\":1}"), QStringLiteral("{\"lineEdit_banchat\":\"2\"}"))
-            << "{\"b\":1}" << "{\"lineEdit_banchat\":\"2\"}";
+            << document(QStringLiteral("{\"lineEdit_welcome\":\"1\"}"), QStringLiteral("{\"lineEdit_banchat\":\"2\"}"))
+            << "{\"lineEdit_welcome\":\"1\"}" << "{\"lineEdit_banchat\":\"2\"}";
     QTest::newRow("empty section kept")
-            << document(QStringLiteral("{\"b\":1}"), QString()) << "{\"b\":1}" << initialSpray;
+            << document(QStringLiteral("{\"lineEdit_welcome\":\"1\"}"), QString()) << "{\"lineEdit_welcome\":\"1\"}" << initialSpray;
     QTest::newRow("no JSON") << "not json" << initialBasic << initialSpray;
     QTest::newRow("empty text") << "" << initialBasic << initialSpray;
 }
@@ -637,7 +637,7 @@ void TstMainWindow::robotPageKeepsSettings()
     QRobotWidget robot;
     robot.setRobotConfig(QString::fromUtf8(
             QJsonDocument(
-                    QJsonObject{{QStringLiteral("BasicRobot"), QStringLiteral("{\"welcome\":\"欢迎\"}")},
+                    QJsonObject{{QStringLiteral("BasicRobot"), QStringLiteral("{\"lineEdit_welcome\":\"欢迎\"}")},
                                 {QStringLiteral("SprayMonitor"), QStringLiteral("{\"lineEdit_banchat\":\"a\"}")},
                                 {QStringLiteral("AutoSpeak"), QStringLiteral("{\"lineEdit_time\":\"7\"}")}})
                     .toJson()));
@@ -647,12 +647,13 @@ void TstMainWindow::robotPageKeepsSettings()
     QCOMPARE(text, QString::fromUtf8(QJsonDocument::fromJson(text.toUtf8()).toJson()));
     const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
     QCOMPARE(o.keys(), (QStringList{"AnchorSoundEffect", "AutoSpeak", "BasicRobot", "SprayMonitor"}));
-    QCOMPARE(o.value("BasicRobot").toString(), basic);
-    // The monitor and the speech page write whole sections of their own; the
-    // field set here tells which one they took.
+    // The pages write whole sections of their own; the field set here tells
+    // which one they took.
     const auto field = [](const QString &section, const char *key) {
         return QJsonDocument::fromJson(section.toUtf8()).object().value(QLatin1String(key)).toString();
     };
+    QCOMPARE(field(o.value("BasicRobot").toString(), "lineEdit_welcome"),
+             field(basic, "lineEdit_welcome"));
     QCOMPARE(field(o.value("SprayMonitor").toString(), "lineEdit_banchat"),
              field(spray, "lineEdit_banchat"));
     QCOMPARE(field(o.value("AutoSpeak").toString(), "lineEdit_time"), QStringLiteral("7"));

@@ -295,17 +295,19 @@ void TstSessionChain::browserCookieIsTakenAsItIs()
 
 void TstSessionChain::storedSettingsAppliedAndSavedOnChange()
 {
-    const QString basic = QStringLiteral("{\"welcome\":\"欢迎光临\"}");
+    const QString basic = QStringLiteral("{\"lineEdit_welcome\":\"欢迎光临\"}");
     account()->basicConfig = storedForm(robotDocument(basic));
     signIn(QString(), QString());
     auto w = openWindow();
     QTRY_VERIFY_WITH_TIMEOUT(w->isRobotConfigLoaded(), kChainTimeoutMs);
     auto *robot = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
-    QCOMPARE(QJsonDocument::fromJson(robot->getRobotConfig().toUtf8())
-                     .object()
-                     .value(QStringLiteral("BasicRobot"))
-                     .toString(),
-             basic);
+    // The basic robot writes its whole section: its template came from there.
+    const QString section = QJsonDocument::fromJson(robot->getRobotConfig().toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("BasicRobot"))
+                                    .toString();
+    QCOMPARE(QJsonDocument::fromJson(section.toUtf8()).object().value("lineEdit_welcome").toString(),
+             QStringLiteral("欢迎光临"));
 
     // Unchanged settings are not sent back.
     const int before = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
@@ -315,11 +317,15 @@ void TstSessionChain::storedSettingsAppliedAndSavedOnChange()
     QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before);
 
     // A change is sent once, in the stored form.
-    const QString changed = QStringLiteral("{\"welcome\":\"再见\"}");
+    const QString changed = QStringLiteral("{\"lineEdit_welcome\":\"再见\"}");
     robot->setRobotConfig(robotDocument(changed));
     w->SlotSaveConfigTimerEvent();
     QTRY_COMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 1);
-    QTRY_COMPARE(storedBasic(account()->basicConfig), changed);
+    QTRY_COMPARE(QJsonDocument::fromJson(storedBasic(account()->basicConfig).toUtf8())
+                         .object()
+                         .value("lineEdit_welcome")
+                         .toString(),
+                 QStringLiteral("再见"));
     w->SlotSaveConfigTimerEvent();
     QTest::qWait(200);
     QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 1);
@@ -346,7 +352,7 @@ void TstSessionChain::nothingSavedBeforeUsableLoad()
 
 void TstSessionChain::failedLoadAsksAgain()
 {
-    account()->basicConfig = storedForm(robotDocument(QStringLiteral("{\"kept\":1}")));
+    account()->basicConfig = storedForm(robotDocument(QStringLiteral("{\"lineEdit_welcome\":\"kept\"}")));
     signIn(QString(), QString());
     m_server->http(QStringLiteral("MAKER_WEB"))
             ->overrideNext(kSelectConfig, HttpResponse::error(500, "busy"));
@@ -368,7 +374,7 @@ void TstSessionChain::failedLoadAsksAgain()
     w->SlotSaveConfigTimerEvent();
     QTest::qWait(200);
     QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), updates);
-    QCOMPARE(storedBasic(account()->basicConfig), QStringLiteral("{\"kept\":1}"));
+    QCOMPARE(storedBasic(account()->basicConfig), QStringLiteral("{\"lineEdit_welcome\":\"kept\"}"));
 }
 
 void TstSessionChain::unreadableStoredSettingsAreNeverOverwritten()

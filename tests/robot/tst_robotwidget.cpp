@@ -624,19 +624,19 @@ void TstRobotWidget::settingsDocument_data()
     QTest::addColumn<QString>("update");
     QTest::addColumn<QStringList>("sections"); // basic, monitor, speech, sound board
 
-    const QStringList before {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"};
+    const QStringList before {"{\"lineEdit_welcome\":\"0\"}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("all replaced")
-            << document("{\"b\":1}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":1}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
+            << document("{\"lineEdit_welcome\":\"1\"}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"lineEdit_welcome\":\"1\"}", "{\"lineEdit_banchat\":\"1\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("empty monitor section kept")
-            << document("{\"b\":1}", "", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":1}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
+            << document("{\"lineEdit_welcome\":\"1\"}", "", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
+            << QStringList {"{\"lineEdit_welcome\":\"1\"}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("missing members kept")
             << QStringLiteral("{\"AutoSpeak\":\"{\\\"lineEdit_time\\\":\\\"2\\\"}\"}")
-            << QStringList {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"2\"}", "{\"common\":[\"e0\"]}"};
+            << QStringList {"{\"lineEdit_welcome\":\"0\"}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"2\"}", "{\"common\":[\"e0\"]}"};
     QTest::newRow("section that is no object ignored")
             << document("[1,2]", "not json", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}")
-            << QStringList {"{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
+            << QStringList {"{\"lineEdit_welcome\":\"0\"}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"1\"}", "{\"common\":[\"e1\"]}"};
     QTest::newRow("no JSON") << "RobotWidget" << before;
     QTest::newRow("empty text") << "" << before;
 }
@@ -646,7 +646,7 @@ void TstRobotWidget::settingsDocument()
     QFETCH(QString, update);
     QFETCH(QStringList, sections);
     auto page = newPage();
-    page->setRobotConfig(document("{\"b\":0}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"));
+    page->setRobotConfig(document("{\"lineEdit_welcome\":\"0\"}", "{\"lineEdit_banchat\":\"0\"}", "{\"lineEdit_time\":\"0\"}", "{\"common\":[\"e0\"]}"));
     page->setRobotConfig(update);
 
     const QString text = page->getRobotConfig();
@@ -654,7 +654,10 @@ void TstRobotWidget::settingsDocument()
     QCOMPARE(text, QString::fromUtf8(parsed.toJson(QJsonDocument::Indented)));
     const QJsonObject o = parsed.object();
     QCOMPARE(o.keys(), (QStringList {"AnchorSoundEffect", "AutoSpeak", "BasicRobot", "SprayMonitor"}));
-    QCOMPARE(o.value("BasicRobot").toString(), sections.at(0));
+    // Every page writes a whole section of its own: the field each test
+    // section sets tells which one it took.
+    QCOMPARE(sectionField(o.value("BasicRobot").toString(), "lineEdit_welcome"),
+             sectionField(sections.at(0), "lineEdit_welcome"));
     // The monitor and the speech page write whole sections of their own: the
     // field each test section sets tells which one they took.
     QCOMPARE(sectionField(o.value("SprayMonitor").toString(), "lineEdit_banchat"),
