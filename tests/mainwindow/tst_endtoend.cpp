@@ -4,6 +4,7 @@
 // panel filled, the demo room bound and the room panel filled.
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "makerservice.h"
 #include "platform.h"
@@ -66,9 +67,7 @@ void TstEndToEnd::initTestCase()
 
     m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        m_config->setOverride(name, m_server->origin(name));
+    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
 }
 

@@ -3,6 +3,7 @@
 // signs in on.
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "loginpages.h"
 #include "platform.h"
@@ -112,9 +113,7 @@ void TstPlatformLogin::initTestCase()
 
     m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        m_config->setOverride(name, m_server->origin(name));
+    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
 }
 
 void TstPlatformLogin::cleanupTestCase()

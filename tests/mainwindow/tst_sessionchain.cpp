@@ -3,6 +3,7 @@
 // with their pictures and star tags, and what the pages are handed.
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "hollisfer.h"
 #include "makerservice.h"
@@ -126,9 +127,7 @@ void TstSessionChain::initTestCase()
 
     m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        m_config->setOverride(name, m_server->origin(name));
+    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
 }
 
 void TstSessionChain::cleanupTestCase()

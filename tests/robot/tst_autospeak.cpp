@@ -4,6 +4,7 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "qjsonassist.h"
 #include "qrobotwidget.h"
@@ -94,15 +95,12 @@ private:
 
 void TstAutoSpeak::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
+    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
     m_config = std::make_unique<testkit::TestConfig>();
     QVERIFY(m_config->isValid());
     m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        m_config->setOverride(name, m_server->origin(name));
+    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
     roomSocket()->setDemoRoomEnabled(false);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     QJsonAssist::getInstance()->setRodIvodToken(kPlatformToken);

@@ -6,6 +6,7 @@
 #include "credentials.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "hollisfer.h"
 #include "platform.h"
@@ -139,9 +140,7 @@ void TstRobotWidget::initTestCase()
     QVERIFY(m_config->isValid());
     m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(m_server->start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        m_config->setOverride(name, m_server->origin(name));
+    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
     // A quiet room: only what the tests push.
     roomSocket()->setDemoRoomEnabled(false);
 }
