@@ -81,11 +81,9 @@ void QtPKDetailWidget::OnReceiveMessageFromJS(QString strParameter)
         return;
     }
 
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(strParameter.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject message;
+    if (!QJsonAssist::objectOf(strParameter, message))
         return;
-    QJsonObject message = document.object();
     const QString action = message.value(QStringLiteral("action")).toString();
 
     if (action == QLatin1String("create_pk_socket")) {

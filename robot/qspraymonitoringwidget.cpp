@@ -1,4 +1,5 @@
 #include "qspraymonitoringwidget.h"
+#include "qjsonassist.h"
 
 #include "hollisfer.h"
 #include "qmiddledataclass.h"
@@ -96,11 +97,9 @@ QString QSprayMonitoringWidget::getSprayMonitorConfig() const
 
 void QSprayMonitoringWidget::setSprayMonitorConfig(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject section;
+    if (!QJsonAssist::objectOf(text, section))
         return;
-    const QJsonObject section = document.object();
     for (const QJsonValue &value : section.value(kListKey).toArray()) {
         const QString keyword = value.toString();
         // A text can never be typed in empty; a stored one is not taken either.

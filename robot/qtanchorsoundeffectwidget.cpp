@@ -1,4 +1,5 @@
 #include "qtanchorsoundeffectwidget.h"
+#include "qjsonassist.h"
 
 #include "hotkeys.h"
 #include "qloadallurlclass.h"
@@ -159,11 +160,9 @@ void QtAnchorSoundEffectWidget::setConfig(const QString &text)
 {
     // A damaged section changes nothing: the lists would otherwise be lost,
     // here and on the server at the next save.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject section;
+    if (!QJsonAssist::objectOf(text, section))
         return;
-    const QJsonObject section = document.object();
 
     // Registrations belong to the lists being replaced.
     releaseAllHotKeys();
@@ -214,11 +213,9 @@ void QtAnchorSoundEffectWidget::handlePageMessage(const QString &text)
 
 void QtAnchorSoundEffectWidget::handlePageAction(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject message;
+    if (!QJsonAssist::objectOf(text, message))
         return;
-    const QJsonObject message = document.object();
     if (!message.contains(QStringLiteral("action")))
         return;
     const QString action = message.value(QStringLiteral("action")).toString();

@@ -526,11 +526,9 @@ QString QtBasicRobotWidget::getConfig() const
 
 void QtBasicRobotWidget::setConfig(const QString &text)
 {
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject section;
+    if (!QJsonAssist::objectOf(text, section))
         return;
-    const QJsonObject section = document.object();
     auto flag = [&](const char *key) { return section.value(QLatin1String(key)).toBool(); };
     auto str = [&](const char *key) { return section.value(QLatin1String(key)).toString(); };
     auto num = [&](const char *key) { return section.value(QLatin1String(key)).toInt(); };

@@ -1,4 +1,5 @@
 #include "qtrobotautospeakwidget.h"
+#include "qjsonassist.h"
 
 #include "brennick.h"
 #include "qtlistitemwidget.h"
@@ -160,11 +161,9 @@ QString QtRobotAutoSpeakWidget::getAutoSpeakConfig() const
 
 void QtRobotAutoSpeakWidget::setAutoSpeakConfig(const QString &text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError || !document.isObject())
+    QJsonObject section;
+    if (!QJsonAssist::objectOf(text, section))
         return;
-    const QJsonObject section = document.object();
     checkBox->setChecked(section.value(kEnableKey).toBool(false));
     for (const QJsonValue &value : section.value(kListKey).toArray()) {
         const QString speech = value.toString();

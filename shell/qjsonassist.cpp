@@ -13,16 +13,6 @@
 
 namespace {
 
-// The top-level object of a usable reply.
-bool objectOf(const QString &text, QJsonObject &object)
-{
-    const QJsonDocument doc = QJsonAssist::documentOf(text);
-    if (doc.isNull() || !doc.isObject())
-        return false;
-    object = doc.object();
-    return true;
-}
-
 QString text(const QJsonObject &object, const char *key)
 {
     return QJsonAssist::readText(object.value(QLatin1String(key)));
@@ -422,4 +412,13 @@ QJsonDocument QJsonAssist::documentOf(const QString &text)
 bool QJsonAssist::isJsonObject(const QString &text)
 {
     return documentOf(text).isObject();
+}
+
+bool QJsonAssist::objectOf(const QString &text, QJsonObject &object)
+{
+    const QJsonDocument doc = documentOf(text);
+    if (!doc.isObject())
+        return false;
+    object = doc.object();
+    return true;
 }

@@ -69,6 +69,9 @@ public:
     static QJsonDocument documentOf(const QString &text);
     // Whether a reply text is a JSON object.
     static bool isJsonObject(const QString &text);
+    // The top-level object of a text; false (object untouched) when the text
+    // is no JSON object.
+    static bool objectOf(const QString &text, QJsonObject &object);
 
     // Session and account replies --------------------------------------------
     // on := "on" (the released versions).
