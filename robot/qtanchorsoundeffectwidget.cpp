@@ -1,5 +1,6 @@
 #include "qtanchorsoundeffectwidget.h"
 #include "qjsonassist.h"
+#include "qtassisthelperclass.h"
 
 #include "hotkeys.h"
 #include "qloadallurlclass.h"
@@ -26,8 +27,6 @@ const QString QtAnchorSoundEffectWidget::kReadyText = QStringLiteral("1234567890
 const QString QtAnchorSoundEffectWidget::kStopPlaySrc = QStringLiteral("stop_play_audio");
 
 namespace {
-
-const char *const kSoundFolders[] = {"background", "cheer", "custom", "funny", "person", "prop"};
 
 QString compact(const QJsonObject &object)
 {
@@ -90,8 +89,8 @@ QtAnchorSoundEffectWidget::QtAnchorSoundEffectWidget(QWidget *parent) : QWidget(
     m_middle = QMiddleDataClass::getInstance();
     m_loader = QLoadAllUrlClass::getInstance();
     // The cache folders, with their parents: a fresh profile has none.
-    for (const char *folder : kSoundFolders)
-        QDir().mkpath(soundCacheDir() + QLatin1Char('/') + QLatin1String(folder));
+    for (const QString &folder : QtAssistHelperClass::soundFolders())
+        QDir().mkpath(soundCacheDir() + QLatin1Char('/') + folder);
 
     m_loader->initWebView(webEngineView);
     m_network = new QNetworkAccessManager(this);
@@ -129,7 +128,7 @@ QString QtAnchorSoundEffectWidget::soundBase()
 
 QString QtAnchorSoundEffectWidget::soundCacheDir()
 {
-    return tessiva::Settings::configDir() + QStringLiteral("/live_control/sound");
+    return QtAssistHelperClass::soundDir();
 }
 
 // ---- settings ----------------------------------------------------------

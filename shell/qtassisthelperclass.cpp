@@ -13,8 +13,6 @@ namespace {
 const QString kCodeAlphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWZYZ");
 constexpr int kCodeLength = 10;
 
-const char *const kSoundFolders[] = {"background", "cheer", "custom", "funny", "person", "prop"};
-
 bool isAudioSuffix(const QString &suffix)
 {
     return suffix == QLatin1String("mp3") || suffix == QLatin1String("ogg")
@@ -34,14 +32,26 @@ QtAssistHelperClass::QtAssistHelperClass() : QObject(nullptr)
     initSoundDirs();
 }
 
+QString QtAssistHelperClass::soundDir()
+{
+    return tessiva::Settings::configDir() + QStringLiteral("/live_control/sound");
+}
+
+const QStringList &QtAssistHelperClass::soundFolders()
+{
+    static const QStringList folders {QStringLiteral("background"), QStringLiteral("cheer"),
+                                      QStringLiteral("custom"),     QStringLiteral("funny"),
+                                      QStringLiteral("person"),     QStringLiteral("prop")};
+    return folders;
+}
+
 void QtAssistHelperClass::initSoundDirs()
 {
-    const QString soundDir = tessiva::Settings::configDir() + QStringLiteral("/live_control/sound");
-    QDir dir(soundDir);
+    QDir dir(soundDir());
     if (!dir.exists())
         return;
-    for (const char *name : kSoundFolders)
-        dir.mkdir(QLatin1String(name)); // fails quietly when it exists or cannot be made
+    for (const QString &name : soundFolders())
+        dir.mkdir(name); // fails quietly when it exists or cannot be made
 }
 
 QString QtAssistHelperClass::getRandomCode()

@@ -20,6 +20,10 @@ public:
     // passed over. Runs once when the object is built.
     void initSoundDirs();
 
+    // The sound cache below the configuration location, and its six folders.
+    static QString soundDir();
+    static const QStringList &soundFolders();
+
     // A new binding code: 10 characters of "0123456789ABCDEFGHIJKLMNOPQRSTUVWZYZ",
     // drawn from the system's secure random source.
     QString getRandomCode();
