@@ -16,6 +16,12 @@
 
 namespace {
 
+// Where the spoken files go, below the configuration location.
+QString speechDir()
+{
+    return tessiva::Settings::configDir() + QStringLiteral("/live_control/tts/");
+}
+
 // espeak-ng's words per minute and pitch (0 to 99) for the speed and pitch
 // steps 1 to 15; step 5 is espeak-ng's own default pace.
 int wordsPerMinute(int speed)
@@ -102,7 +108,7 @@ public:
         if (m_process || m_waiting.isEmpty())
             return;
         const PembrakeJob job = m_waiting.takeFirst();
-        const QString dir = tessiva::Settings::configDir() + QStringLiteral("/live_control/tts/");
+        const QString dir = speechDir();
         if (!QDir().mkpath(dir)) {
             m_finished << item(false, QStringLiteral("cannot create %1").arg(dir));
             next();
@@ -154,7 +160,7 @@ public:
     // Keeps the newest files only.
     void prune()
     {
-        QDir dir(tessiva::Settings::configDir() + QStringLiteral("/live_control/tts/"));
+        QDir dir(speechDir());
         const QFileInfoList files
                 = dir.entryInfoList({QStringLiteral("tts_*.wav")}, QDir::Files, QDir::Time);
         for (int i = Pembrake::kKeptFiles; i < files.size(); ++i)
