@@ -1,6 +1,7 @@
 #include "qchatmemberwidget.h"
 
 #include "qmiddledataclass.h"
+#include "qtassisthelperclass.h"
 
 #include <QStyle>
 #include <QTimer>
@@ -179,4 +180,55 @@ void QChatMemberWidget::SlotSliderReleased()
     m_sliderPressed = false;
     if (!m_memberId.isEmpty())
         emit sigUserVoiceNumber(m_memberId, horizontalSlider->value());
+}
+
+void QChatMemberWidget::setChatStartTime(const QString &time)
+{
+    if (m_startTime != time)
+        m_startTime = time;
+}
+
+void QChatMemberWidget::setExperienceText(const QString &text)
+{
+    label_experience->setText(QtAssistHelperClass::getInstance()->formatThousands(text));
+}
+
+void QChatMemberWidget::setMuteState(int mute)
+{
+    m_adminMuted = (mute == 0);
+    label_mute->setVisible(m_adminMuted);
+    setButtonStyle(pushButton_mkf, mute != 0);
+    if (!m_memberId.isEmpty() && m_memberId == ownMemberId())
+        emit sigChatUserMkf(m_memberId, m_adminMuted, 1);
+}
+
+QJsonObject QChatMemberWidget::getRoomIdJson() const
+{
+    if (m_memberId.isEmpty())
+        return QJsonObject();
+    return QJsonObject {{QStringLiteral("roomid"), m_memberId}};
+}
+
+QJsonObject QChatMemberWidget::getTimeJson() const
+{
+    if (m_memberId.isEmpty() || m_startTime.isEmpty())
+        return QJsonObject();
+    return QJsonObject {{QStringLiteral("roomid"), m_memberId},
+                        {QStringLiteral("time"), m_startTime}};
+}
+
+QJsonObject QChatMemberWidget::getMuteJson() const
+{
+    if (m_memberId.isEmpty() || !m_adminMuted)
+        return QJsonObject();
+    return QJsonObject {{QStringLiteral("roomid"), m_memberId}, {QStringLiteral("mute"), 0}};
+}
+
+QJsonObject QChatMemberWidget::getExperienceJson()
+{
+    if (m_memberId.isEmpty() || !m_coinChanged)
+        return QJsonObject();
+    m_coinChanged = false;
+    return QJsonObject {{QStringLiteral("roomid"), m_memberId},
+                        {QStringLiteral("experience"), m_coinDelta}};
 }

@@ -2,6 +2,7 @@
 
 #include "ui_qchatmemberwidget.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QWidget>
 
@@ -35,6 +36,22 @@ public:
     QString memberId() const { return m_memberId; }
     bool isPlaybackOff() const { return m_playbackOff; }
     bool isMicrophoneOff() const { return m_microphoneOff; }
+    bool isAdminMuted() const { return m_adminMuted; }
+    QString startTime() const { return m_startTime; }
+
+    // State shared with the other members' programs through the relay.
+    // In: values that arrived in a room broadcast.
+    void setChatStartTime(const QString &time);
+    void setExperienceText(const QString &text);
+    // 0: the owner muted this member; anything else: not muted. On the own
+    // seat the room is asked to switch the local microphone.
+    void setMuteState(int mute);
+    // Out: each an empty object when there is nothing to report.
+    QJsonObject getRoomIdJson() const;
+    QJsonObject getTimeJson() const;
+    QJsonObject getMuteJson() const;
+    // Reports a coin gain once: taking it clears the change mark.
+    QJsonObject getExperienceJson();
 
 signals:
     void sigkickRoomMember(const QString &memberId);
@@ -59,6 +76,9 @@ private:
     void lockButton(QWidget *button);
 
     QString m_memberId;
+    QString m_startTime;
+    qint32 m_coinDelta = 0;
+    bool m_coinChanged = false;
     QTimer *m_buttonTimer = nullptr;
     bool m_sliderPressed = false;
     bool m_playbackOff = false;
