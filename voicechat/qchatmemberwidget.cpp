@@ -1,10 +1,30 @@
 #include "qchatmemberwidget.h"
 
+#include "picturefile.h"
+#include "qchattimethread.h"
+#include "qexperiencethread.h"
+#include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "qtassisthelperclass.h"
+#include "replyflags.h"
+#include "settings.h"
+#include "sharedtables.h"
+#include "textcodec.h"
 
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStyle>
+#include <QTime>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr char kCodeProperty[] = "seatRequestCode";
+constexpr char kSeatingProperty[] = "seatSeating";
+constexpr char kUrlProperty[] = "seatPictureUrl";
+} // namespace
 
 QChatMemberWidget::QChatMemberWidget(QWidget *parent) : QWidget(parent)
 {
@@ -12,10 +32,17 @@ QChatMemberWidget::QChatMemberWidget(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     setEnabled(false);
     m_pMiddle = QMiddleDataClass::getInstance();
+    m_manager = new QNetworkAccessManager(this);
     initMemberWidget();
 }
 
-QChatMemberWidget::~QChatMemberWidget() = default;
+QChatMemberWidget::~QChatMemberWidget()
+{
+    delete m_coinPoll;
+    m_coinPoll = nullptr;
+    delete m_clock;
+    m_clock = nullptr;
+}
 
 void QChatMemberWidget::initMemberWidget()
 {
@@ -29,6 +56,8 @@ void QChatMemberWidget::initMemberWidget()
     label_mute->hide();
     label_time->setText(QStringLiteral("00:00:00"));
     label_img->setDefault();
+    m_clock = new QChatTimeThread();
+    connect(m_clock, &QChatTimeThread::sigShowChatTime, this, &QChatMemberWidget::SlotShowChatTime);
     pushButton_voice->setProperty("style", QStringLiteral("on"));
     pushButton_voice->setToolTip(QStringLiteral("扬声器"));
     pushButton_mkf->setProperty("style", QStringLiteral("on"));
@@ -63,13 +92,37 @@ void QChatMemberWidget::setChatUser(const QString &memberId, const int &ownerFla
         return;
     setEnabled(true);
     resetSeatState();
+    beginSeating();
     m_memberId = memberId;
     // The member's nickname and pictures come with the platform look-up;
     // until then the seat names the member by id.
     label_name->setText(memberId);
+    // The poll learns the new member's platform user id from the room
+    // information; until then it must not sample the previous member.
+    if (m_coinPoll)
+        m_coinPoll->setUserId(QString());
+    m_requestCode = RoomInfo;
+    requestRoomInfo();
     if (ownerFlag != 1)
         return;
+    if (m_startTime.isEmpty())
+        m_startTime = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     pushButton_close->show();
+    if (!m_coinPoll) {
+        m_coinPoll = new QExperienceThread();
+        connect(m_coinPoll, &QExperienceThread::sigUserExperience, this,
+                &QChatMemberWidget::SlotUserExperience);
+        m_coinPoll->start();
+    }
+}
+
+void QChatMemberWidget::beginSeating()
+{
+    ++m_seating;
+    m_downloadQueue.clear();
+    // A picture of the earlier seating may still be on its way; it no longer
+    // holds up the pictures of this one.
+    m_download = nullptr;
 }
 
 void QChatMemberWidget::clearChatUser()
@@ -77,9 +130,17 @@ void QChatMemberWidget::clearChatUser()
     if (m_memberId.isEmpty())
         return;
     m_memberId.clear();
+    m_startTime.clear();
     resetSeatState();
+    beginSeating();
+    if (m_coinPoll)
+        m_coinPoll->setUserId(QString());
+    m_clock->clearStartTime();
     label_img->setDefault();
+    m_shownUserLogo.clear();
     label_level->hide();
+    label_level->clear();
+    m_shownStarIcon.clear();
     label_name->setText(QStringLiteral("无"));
     label_experience->setText(QStringLiteral("0"));
     label_time->setText(QStringLiteral("00:00:00"));
@@ -92,6 +153,9 @@ void QChatMemberWidget::resetSeatState()
     pushButton_close->hide();
     m_playbackOff = false;
     m_sliderPressed = false;
+    m_firstCoinSample = 0;
+    m_coinDelta = 0;
+    m_requestCode = NoRequest;
     // A new member starts with its microphone on and unmuted.
     m_microphoneOff = false;
     m_adminMuted = false;
@@ -182,10 +246,189 @@ void QChatMemberWidget::SlotSliderReleased()
         emit sigUserVoiceNumber(m_memberId, horizontalSlider->value());
 }
 
+void QChatMemberWidget::SlotShowChatTime(const QString &time)
+{
+    label_time->setText(time);
+}
+
 void QChatMemberWidget::setChatStartTime(const QString &time)
 {
-    if (m_startTime != time)
-        m_startTime = time;
+    if (time.isEmpty())
+        return;
+    m_startTime = time;
+    // The clock keeps the first time it was given until the seat is cleared.
+    m_clock->setStartTime(m_startTime);
+}
+
+void QChatMemberWidget::SlotUserExperience(const qlonglong &coinTotal)
+{
+    if (m_memberId.isEmpty())
+        return;
+    if (m_firstCoinSample == 0) {
+        m_firstCoinSample = coinTotal;
+        return;
+    }
+    const auto gain = qint32(quint32(quint64(coinTotal - m_firstCoinSample)));
+    if (gain <= 0 || gain == m_coinDelta)
+        return;
+    m_coinDelta = gain;
+    m_coinChanged = true;
+}
+
+// ---------------------------------------------------------------- requests
+
+QString QChatMemberWidget::roomInfoUrl(const QString &memberId)
+{
+    return tessiva::Settings::platformService()
+            + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
+            + tessiva::urlValue(memberId);
+}
+
+int QChatMemberWidget::pendingRequests() const
+{
+    int n = 0;
+    for (const QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>()) {
+        if (reply->isRunning())
+            ++n;
+    }
+    return n;
+}
+
+void QChatMemberWidget::requestRoomInfo()
+{
+    QNetworkRequest request {QUrl(roomInfoUrl(m_memberId))};
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    QNetworkReply *reply = m_manager->get(request);
+    reply->setProperty(kCodeProperty, int(RoomInfo));
+    reply->setProperty(kSeatingProperty, m_seating);
+    connect(reply, &QNetworkReply::finished, this, &QChatMemberWidget::SlotFinished);
+}
+
+void QChatMemberWidget::SlotFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply == m_download)
+        m_download = nullptr;
+    const int code = reply->property(kCodeProperty).toInt();
+    const QString url = reply->property(kUrlProperty).toString();
+    const bool current = !m_memberId.isEmpty()
+            && reply->property(kSeatingProperty).toULongLong() == m_seating;
+    QString userId, logoUrl, iconUrl, nickName;
+    bool roomInfo = false;
+    if (reply->error() == QNetworkReply::NoError) {
+        const QByteArray bytes = reply->readAll();
+        switch (code) {
+        case RoomInfo:
+            if (!current)
+                break;
+            roomInfo = true;
+            QJsonAssist::getInstance()->parseRoomInfo(
+                    tessiva::fromDeclaredCharset(reply->rawHeader("Content-Type"), bytes), userId,
+                    logoUrl, iconUrl, nickName);
+            if (!userId.isEmpty() && m_coinPoll)
+                m_coinPoll->setUserId(userId);
+            label_name->setText(nickName);
+            break;
+        case UserLogo:
+            showUserLogo(url, bytes, current);
+            break;
+        case StarIcon:
+            showStarIcon(url, bytes, current);
+            break;
+        default:
+            break;
+        }
+    }
+    reply->close();
+    if (roomInfo && !logoUrl.isEmpty() && !iconUrl.isEmpty())
+        setUserImages(logoUrl, iconUrl);
+    startNextDownload();
+}
+
+// ---------------------------------------------------------------- pictures
+
+QString QChatMemberWidget::cachePath(const QString &folder, const QString &url)
+{
+    const QString name = tessiva::pictureFileNameOf(QUrl(url, QUrl::TolerantMode).path());
+    if (!tessiva::isSafeFileName(name))
+        return QString();
+    return tessiva::Settings::configDir() + folder + name;
+}
+
+bool QChatMemberWidget::isFetchable(const QString &url)
+{
+    // Only web addresses: a reply must not make the seat read local files.
+    const QUrl u(url, QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty()
+            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void QChatMemberWidget::setUserImages(const QString &logoUrl, const QString &iconUrl)
+{
+    const QString logoPath = cachePath(tessiva::UserLogoImgDir, logoUrl);
+    if (!logoPath.isEmpty() && QFileInfo(logoPath).isFile())
+        showUserLogoFile(logoPath);
+    else if (!logoPath.isEmpty() && isFetchable(logoUrl))
+        m_downloadQueue.insert(UserLogo, logoUrl);
+
+    if (iconUrl.isEmpty())
+        return;
+    const QString iconPath = cachePath(tessiva::StarIconImgDir, iconUrl);
+    if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile())
+        showStarIconFile(iconPath);
+    else if (!iconPath.isEmpty() && isFetchable(iconUrl))
+        m_downloadQueue.insert(StarIcon, iconUrl);
+}
+
+void QChatMemberWidget::startNextDownload()
+{
+    if (m_download || m_downloadQueue.isEmpty())
+        return;
+    const int code = m_downloadQueue.firstKey();
+    const QString url = m_downloadQueue.take(code);
+    m_requestCode = code;
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    QNetworkReply *reply = m_manager->get(request);
+    reply->setProperty(kCodeProperty, code);
+    reply->setProperty(kSeatingProperty, m_seating);
+    reply->setProperty(kUrlProperty, url);
+    m_download = reply;
+    connect(reply, &QNetworkReply::finished, this, &QChatMemberWidget::SlotFinished);
+}
+
+void QChatMemberWidget::showUserLogo(const QString &url, const QByteArray &bytes, bool current)
+{
+    // A picture goes into the cache whoever asked for it; the seat shows it
+    // only for the member it was fetched for.
+    const QString path = cachePath(tessiva::UserLogoImgDir, url);
+    if (tessiva::writePicture(path, bytes) && current)
+        showUserLogoFile(path);
+}
+
+void QChatMemberWidget::showStarIcon(const QString &url, const QByteArray &bytes, bool current)
+{
+    const QString path = cachePath(tessiva::StarIconImgDir, url);
+    if (tessiva::writePicture(path, bytes) && current)
+        showStarIconFile(path);
+}
+
+void QChatMemberWidget::showUserLogoFile(const QString &path)
+{
+    label_img->setImage(path, 1);
+    m_shownUserLogo = path;
+}
+
+void QChatMemberWidget::showStarIconFile(const QString &path)
+{
+    // The level icon keeps its own shape, cached or just fetched.
+    label_level->setImage(path, 2);
+    label_level->show();
+    m_shownStarIcon = path;
 }
 
 void QChatMemberWidget::setExperienceText(const QString &text)

@@ -37,4 +37,22 @@ QString fromLocal8Bit(const QByteArray &bytes)
     return c ? c->toUnicode(bytes) : QString::fromUtf8(bytes);
 }
 
+QString fromDeclaredCharset(const QByteArray &contentType, const QByteArray &bytes)
+{
+    const QByteArray type = contentType.toLower();
+    const int at = type.indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = type.mid(at + 8);
+        const int end = charset.indexOf(';');
+        if (end >= 0)
+            charset.truncate(end);
+        charset = charset.trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        if (QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset))
+            return codec->toUnicode(bytes);
+    }
+    return fromLocal8Bit(bytes);
+}
+
 } // namespace tessiva

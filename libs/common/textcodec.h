@@ -11,4 +11,9 @@ namespace tessiva {
 QByteArray toLocal8Bit(const QString &text);
 QString fromLocal8Bit(const QByteArray &bytes);
 
+// A reply body decoded by the charset its Content-Type value declares
+// ("application/json; charset=UTF-8"); local 8-bit when it declares none or
+// one that is not known.
+QString fromDeclaredCharset(const QByteArray &contentType, const QByteArray &bytes);
+
 } // namespace tessiva

@@ -11,6 +11,8 @@ private slots:
     void gbkBothWays_data();
     void gbkBothWays();
     void gbkIgnoresTheLocale();
+    void declaredCharset_data();
+    void declaredCharset();
     void masking_data();
     void masking();
 };
@@ -38,6 +40,35 @@ void TstTextCodec::gbkIgnoresTheLocale()
     QTextCodec *before = QTextCodec::codecForLocale();
     QCOMPARE(tessiva::toLocal8Bit(testkit::gbk::sixteenByteText()).size(), 16);
     QCOMPARE(QTextCodec::codecForLocale(), before);
+}
+
+void TstTextCodec::declaredCharset_data()
+{
+    const QString name = QStringLiteral("对面的主播");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("utf-8") << QByteArray("application/json; charset=UTF-8") << name.toUtf8()
+                           << name;
+    QTest::newRow("quoted, other parameter after")
+            << QByteArray("text/plain;Charset=\"utf-8\"; format=flowed") << name.toUtf8() << name;
+    QTest::newRow("gbk") << QByteArray("application/json; charset=GBK")
+                         << tessiva::toLocal8Bit(name) << name;
+    QTest::newRow("none: gbk") << QByteArray("application/json") << tessiva::toLocal8Bit(name)
+                               << name;
+    QTest::newRow("no header: gbk") << QByteArray() << tessiva::toLocal8Bit(name) << name;
+    QTest::newRow("unknown: gbk") << QByteArray("application/json; charset=x-nonesuch")
+                                  << tessiva::toLocal8Bit(name) << name;
+    QTest::newRow("empty value: gbk")
+            << QByteArray("application/json; charset=") << tessiva::toLocal8Bit(name) << name;
+}
+
+void TstTextCodec::declaredCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(tessiva::fromDeclaredCharset(contentType, bytes), text);
 }
 
 void TstTextCodec::masking_data()
