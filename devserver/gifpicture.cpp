@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cmath>
+
 namespace devserver {
 
 namespace {
@@ -194,6 +196,103 @@ QByteArray richLevelGif(int level)
         a.frames.append(frame);
     }
     return encodeGif(a);
+}
+
+namespace {
+
+// Star plates: pink for the first levels, then orange, then purple.
+quint32 starColour(int level)
+{
+    if (level <= 3)
+        return 0xe8508a;
+    if (level <= 6)
+        return 0xf07a2a;
+    return 0x8a4fd8;
+}
+
+// Whether a point lies inside the five-pointed star around (cx, cy).
+bool inStar(double x, double y, double cx, double cy, double outer, double inner)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    double px[10], py[10];
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? inner : outer;
+        const double a = -kPi / 2 + i * kPi / 5;
+        px[i] = cx + r * std::cos(a);
+        py[i] = cy + r * std::sin(a);
+    }
+    bool in = false;
+    for (int i = 0, j = 9; i < 10; j = i++) {
+        if ((py[i] > y) != (py[j] > y)
+            && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
+            in = !in;
+    }
+    return in;
+}
+
+} // namespace
+
+QByteArray starIconPixels(int level)
+{
+    constexpr int kW = kStarIconWidth, kH = kStarIconHeight, kRadius = 6, kSamples = 4;
+    const quint32 plate = starColour(level);
+    const quint32 upper = shade(plate, 18), border = shade(plate, -40);
+    const QString number = QString::number(qBound(0, level, 99));
+    const int textWidth = number.size() * 4 - 1;
+    const int textX = 17 + (kW - 19 - textWidth) / 2, textY = (kH - 5) / 2;
+
+    const auto insidePlate = [&](double x, double y) {
+        const double cx = x < kRadius ? kRadius - x : (x > kW - kRadius ? x - (kW - kRadius) : 0);
+        const double cy = y < kRadius ? kRadius - y : (y > kH - kRadius ? y - (kH - kRadius) : 0);
+        return cx * cx + cy * cy <= kRadius * kRadius;
+    };
+    const auto digitInk = [&](int x, int y) {
+        const int dx = x - textX, dy = y - textY;
+        if (dx < 0 || dy < 0 || dy >= 5 || dx >= textWidth || dx % 4 == 3)
+            return false;
+        return digitPixel(number.at(dx / 4).digitValue(), dx % 4, dy);
+    };
+
+    QByteArray out(kW * kH * 4, '\0');
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            // Four by four samples a pixel: soft edges on plate and star.
+            int plateHits = 0, starHits = 0, edgeHits = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const double fx = x + (sx + 0.5) / kSamples, fy = y + (sy + 0.5) / kSamples;
+                    if (!insidePlate(fx, fy))
+                        continue;
+                    ++plateHits;
+                    if (!insidePlate(fx - 1, fy) || !insidePlate(fx + 1, fy)
+                        || !insidePlate(fx, fy - 1) || !insidePlate(fx, fy + 1))
+                        ++edgeHits;
+                    if (inStar(fx, fy, 9.0, 9.0, 7.2, 2.9))
+                        ++starHits;
+                }
+            }
+            if (plateHits == 0)
+                continue;
+            const int total = kSamples * kSamples;
+            quint32 rgb = y < kH / 2 ? upper : plate;
+            if (edgeHits * 2 > plateHits)
+                rgb = border;
+            if (digitInk(x, y))
+                rgb = 0xffffff;
+            // Blend the gold star over the plate by its coverage.
+            const quint32 gold = y < 8 ? 0xffe066 : 0xffc21a;
+            const auto mix = [&](int shift) {
+                const int a = int((rgb >> shift) & 0xff), b = int((gold >> shift) & 0xff);
+                return char((a * (plateHits - starHits) + b * starHits) / plateHits);
+            };
+            char *px = out.data() + (y * kW + x) * 4;
+            px[0] = mix(16);
+            px[1] = mix(8);
+            px[2] = mix(0);
+            px[3] = char(255 * plateHits / total);
+        }
+    }
+    return out;
 }
 
 } // namespace devserver

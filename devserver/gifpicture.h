@@ -23,4 +23,10 @@ QByteArray encodeGif(const GifAnimation &animation);
 // with the level number and a shine that runs across it.
 QByteArray richLevelGif(int level);
 
+// The platform's star-level icon as RGBA pixels, row by row: a rounded plate
+// in the level's colour with a gold star and the level number.
+constexpr int kStarIconWidth = 32;
+constexpr int kStarIconHeight = 17;
+QByteArray starIconPixels(int level);
+
 } // namespace devserver

@@ -81,20 +81,29 @@ quint32 colourOf(const QString &name)
 
 QByteArray PlatformStandIn::makePng(int width, int height, quint32 rgb)
 {
+    QByteArray rgba;
+    rgba.reserve(width * height * 4);
+    for (int i = 0; i < width * height; ++i) {
+        rgba.append(char((rgb >> 16) & 0xff));
+        rgba.append(char((rgb >> 8) & 0xff));
+        rgba.append(char(rgb & 0xff));
+        rgba.append(char(0xff));
+    }
+    return makePngRgba(width, height, rgba);
+}
+
+QByteArray PlatformStandIn::makePngRgba(int width, int height, const QByteArray &rgba)
+{
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(width), header.data());
     qToBigEndian<quint32>(quint32(height), header.data() + 4);
     header[8] = 8; // bit depth
-    header[9] = 2; // truecolour
+    header[9] = 6; // truecolour with alpha
     QByteArray raw;
-    raw.reserve(height * (1 + 3 * width));
+    raw.reserve(height * (1 + 4 * width));
     for (int y = 0; y < height; ++y) {
         raw.append('\0'); // no filter
-        for (int x = 0; x < width; ++x) {
-            raw.append(char((rgb >> 16) & 0xff));
-            raw.append(char((rgb >> 8) & 0xff));
-            raw.append(char(rgb & 0xff));
-        }
+        raw.append(rgba.mid(y * width * 4, width * 4));
     }
     // qCompress puts the length in front of the zlib stream; PNG wants the
     // stream alone.
@@ -113,6 +122,9 @@ PlatformStandIn::PlatformStandIn(HttpServer *web, HttpServer *service, HttpServe
     auto *demoRanking = new QTimer(this);
     connect(demoRanking, &QTimer::timeout, this, &PlatformStandIn::changeDemoRanking);
     demoRanking->start(kDemoRankingChangeMs);
+    auto *coins = new QTimer(this);
+    connect(coins, &QTimer::timeout, this, &PlatformStandIn::growCoins);
+    coins->start(kCoinGrowthMs);
     installWeb(web);
     installService(service);
     installControls(service);
@@ -225,6 +237,29 @@ void PlatformStandIn::changeDemoRanking()
     giver.total += 100 * (1 + random->bounded(2000));
     std::stable_sort(ranking.begin(), ranking.end(),
                      [](const RankEntry &a, const RankEntry &b) { return a.total > b.total; });
+}
+
+void PlatformStandIn::setCoinTotal(const QString &roomId, qint64 total)
+{
+    if (!m_rooms.contains(roomId))
+        return;
+    m_rooms[roomId].coinTotal = total;
+    m_coinsSteered.insert(roomId);
+}
+
+qint64 PlatformStandIn::coinTotal(const QString &roomId) const
+{
+    return m_rooms.value(roomId).coinTotal;
+}
+
+void PlatformStandIn::growCoins()
+{
+    // Each room's anchor receives a few gifts, now more, now fewer.
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (PlatformRoom &room : m_rooms) {
+        if (!m_coinsSteered.contains(room.roomId))
+            room.coinTotal += 100 * (1 + random->bounded(50));
+    }
 }
 
 void PlatformStandIn::setSocketHostForRoom(const QString &roomId, const QString &host)
@@ -509,6 +544,14 @@ void PlatformStandIn::installControls(HttpServer *service)
             setLive(parts.at(0), request.body.trimmed() == "1");
             return HttpResponse::text("ok\n");
         }
+        if (parts.at(1) == QLatin1String("coins")) {
+            bool ok = false;
+            const qint64 total = request.body.trimmed().toLongLong(&ok);
+            if (!ok || total < 0)
+                return HttpResponse::error(400, "a star-coin total: digits\n");
+            setCoinTotal(parts.at(0), total);
+            return HttpResponse::text("ok\n");
+        }
         return HttpResponse::error(404);
     });
 }
@@ -584,6 +627,12 @@ void PlatformStandIn::installPictures(HttpServer *pictures)
                 QStringLiteral("^/(userlogo|richlevel|starIcon)/[0-9]{1,12}\\.png$"));
         if (!known.match(request.path).hasMatch())
             return HttpResponse::error(404);
+        static const QRegularExpression starIcon(QStringLiteral("^/starIcon/([0-9]{1,2})\\.png$"));
+        const QRegularExpressionMatch star = starIcon.match(request.path);
+        if (star.hasMatch())
+            return HttpResponse::text(makePngRgba(kStarIconWidth, kStarIconHeight,
+                                                  starIconPixels(star.captured(1).toInt())),
+                                      "image/png");
         const int size = request.path.startsWith(QLatin1String("/userlogo/")) ? 64 : 24;
         return HttpResponse::text(makePng(size, size, colourOf(request.path)), "image/png");
     });

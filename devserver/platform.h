@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 namespace devserver {
@@ -97,11 +98,18 @@ struct SocketGrant
 // Test and run-script controls on the service host:
 //   PUT /_devserver/rooms/<room id>/announcement   body: the new text (UTF-8)
 //   PUT /_devserver/rooms/<room id>/live           body: "1" or "0"
+//   PUT /_devserver/rooms/<room id>/coins          body: the anchor's star-coin
+//        total (digits); the room's total then stays as set
+//
+// The star information ("getStarInfo/<anchor's user id>", JSONP) answers the
+// coin total of the anchor's room. Every kCoinGrowthMs each room's total grows
+// a little, as gifts come in, unless it was set.
 class PlatformStandIn : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kDemoRankingChangeMs = 20000;
+    static constexpr int kCoinGrowthMs = 15000;
 
     PlatformStandIn(HttpServer *web, HttpServer *service, HttpServer *scheduler,
                     HttpServer *pictures, QObject *parent = nullptr);
@@ -132,6 +140,12 @@ public:
     // One step of the demo room's changing ranking (its timer's slot).
     void changeDemoRanking();
 
+    // The star-coin total of a room's anchor. Setting it stops its growth.
+    void setCoinTotal(const QString &roomId, qint64 total);
+    qint64 coinTotal(const QString &roomId) const;
+    // One step of the coin totals' growth (its timer's slot).
+    void growCoins();
+
     QList<RoomManageRequest> roomManageRequests() const { return m_manage; }
     void clearRoomManageRequests() { m_manage.clear(); }
 
@@ -152,6 +166,8 @@ public:
 
     // A small solid-colour PNG picture.
     static QByteArray makePng(int width, int height, quint32 rgb);
+    // A PNG picture of RGBA pixels, row by row.
+    static QByteArray makePngRgba(int width, int height, const QByteArray &rgba);
 
 signals:
     // A mute or kick was received (recorded whether or not it was accepted).
@@ -181,6 +197,7 @@ private:
     quint64 m_tokenSerial = 0;
     QHash<QString, QList<RankEntry>> m_rankings; // by room id
     bool m_demoRankingSteered = false; // a test set the demo room's ranking
+    QSet<QString> m_coinsSteered; // rooms whose coin total was set
 };
 
 } // namespace devserver

@@ -58,6 +58,7 @@ private slots:
     void roomsByIdOrShortNumber();
     void controlsForTestsAndTheRunScript();
     void starInformationIsJsonp();
+    void coinTotalsGrowUntilSet();
     void picturesAreRealPngs();
 
 private:
@@ -196,6 +197,40 @@ void TstPlatformStandIn::starInformationIsJsonp()
              double(m_server.platform()->room(kRoom).coinTotal));
 }
 
+void TstPlatformStandIn::coinTotalsGrowUntilSet()
+{
+    // The guest's room 100101 and its anchor.
+    const QString room = QString::fromUtf8(devserver::demo::kPkRoomIds[0]);
+    const QString starInfo = service("/VServices/RoomService.RoomService.getStarInfo/"
+                                     + QString::fromUtf8(devserver::demo::kPkAnchorUserIds[0]));
+    const auto polled = [&] {
+        const QString text = tessiva::fromLocal8Bit(fetch("GET", starInfo).body);
+        const QString inner = text.mid(text.indexOf('(') + 1).chopped(1);
+        return qint64(QJsonDocument::fromJson(inner.toUtf8())
+                              .object()
+                              .value("data")
+                              .toObject()
+                              .value("coinTotal")
+                              .toDouble());
+    };
+    const qint64 before = polled();
+    QVERIFY(before > 0);
+    m_server.platform()->growCoins();
+    QVERIFY(polled() > before);
+
+    const QString control = service("/_devserver/rooms/" + room + "/coins");
+    QCOMPARE(fetch("PUT", control, {}, "1500\n").status, 200);
+    QCOMPARE(polled(), qint64(1500));
+    // A set total stays as set.
+    m_server.platform()->growCoins();
+    QCOMPARE(polled(), qint64(1500));
+
+    for (const QByteArray &bad : {QByteArray("many"), QByteArray("-5"), QByteArray()})
+        QCOMPARE(fetch("PUT", control, {}, bad).status, 400);
+    QCOMPARE(polled(), qint64(1500));
+    QCOMPARE(fetch("PUT", service("/_devserver/rooms/42/coins"), {}, "1").status, 404);
+}
+
 void TstPlatformStandIn::picturesAreRealPngs()
 {
     const QString pictures = m_server.pictures()->origin();
@@ -206,6 +241,12 @@ void TstPlatformStandIn::picturesAreRealPngs()
         QVERIFY2(image.loadFromData(a.body, "PNG"), path);
         QVERIFY(!image.isNull());
     }
+    // The star-level icon: a badge of its own size with see-through corners.
+    QImage star;
+    QVERIFY(star.loadFromData(fetch("GET", pictures + "/starIcon/5.png").body, "PNG"));
+    QCOMPARE(star.size(), QSize(32, 17));
+    QCOMPARE(qAlpha(star.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(star.pixel(16, 8)), 255);
     QCOMPARE(fetch("GET", pictures + "/userlogo/../x.png").status, 404);
     QCOMPARE(fetch("GET", pictures + "/other/1.png").status, 404);
 }
