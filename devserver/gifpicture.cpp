@@ -295,4 +295,38 @@ QByteArray starIconPixels(int level)
     return out;
 }
 
+QByteArray avatarPixels(int size, quint32 ground)
+{
+    constexpr int kSamples = 4;
+    // A soft ground, a lighter figure.
+    const quint32 back = shade(ground, 25), figure = shade(ground, 80);
+    const double s = size;
+    const auto inFigure = [&](double x, double y) {
+        const double hx = (x - s / 2) / (s * 0.19), hy = (y - s * 0.40) / (s * 0.19);
+        const double bx = (x - s / 2) / (s * 0.34), by = (y - s * 0.98) / (s * 0.34);
+        return hx * hx + hy * hy <= 1.0 || (by * by + bx * bx <= 1.0 && y <= s);
+    };
+    QByteArray out(size * size * 4, '\0');
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx)
+                    hits += inFigure(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples) ? 1 : 0;
+            }
+            const int total = kSamples * kSamples;
+            const auto mix = [&](int shift) {
+                const int a = int((back >> shift) & 0xff), b = int((figure >> shift) & 0xff);
+                return char((a * (total - hits) + b * hits) / total);
+            };
+            char *px = out.data() + (y * size + x) * 4;
+            px[0] = mix(16);
+            px[1] = mix(8);
+            px[2] = mix(0);
+            px[3] = char(0xff);
+        }
+    }
+    return out;
+}
+
 } // namespace devserver

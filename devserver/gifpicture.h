@@ -29,4 +29,8 @@ constexpr int kStarIconWidth = 32;
 constexpr int kStarIconHeight = 17;
 QByteArray starIconPixels(int level);
 
+// A user's avatar as RGBA pixels, size x size: a head-and-shoulders figure on
+// a ground of the given colour.
+QByteArray avatarPixels(int size, quint32 ground);
+
 } // namespace devserver

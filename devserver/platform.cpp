@@ -633,7 +633,10 @@ void PlatformStandIn::installPictures(HttpServer *pictures)
             return HttpResponse::text(makePngRgba(kStarIconWidth, kStarIconHeight,
                                                   starIconPixels(star.captured(1).toInt())),
                                       "image/png");
-        const int size = request.path.startsWith(QLatin1String("/userlogo/")) ? 64 : 24;
+        if (request.path.startsWith(QLatin1String("/userlogo/")))
+            return HttpResponse::text(makePngRgba(64, 64, avatarPixels(64, colourOf(request.path))),
+                                      "image/png");
+        const int size = 24;
         return HttpResponse::text(makePng(size, size, colourOf(request.path)), "image/png");
     });
 }
