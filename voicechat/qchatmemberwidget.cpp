@@ -93,6 +93,9 @@ void QChatMemberWidget::setChatUser(const QString &memberId, const int &ownerFla
     setEnabled(true);
     resetSeatState();
     beginSeating();
+    // Another member: the pictures of the one before must not stay.
+    if (memberId != m_memberId)
+        showNoPictures();
     m_memberId = memberId;
     // The member's nickname and pictures come with the platform look-up;
     // until then the seat names the member by id.
@@ -136,11 +139,7 @@ void QChatMemberWidget::clearChatUser()
     if (m_coinPoll)
         m_coinPoll->setUserId(QString());
     m_clock->clearStartTime();
-    label_img->setDefault();
-    m_shownUserLogo.clear();
-    label_level->hide();
-    label_level->clear();
-    m_shownStarIcon.clear();
+    showNoPictures();
     label_name->setText(QStringLiteral("无"));
     label_experience->setText(QStringLiteral("0"));
     label_time->setText(QStringLiteral("00:00:00"));
@@ -314,8 +313,8 @@ void QChatMemberWidget::SlotFinished()
         m_download = nullptr;
     const int code = reply->property(kCodeProperty).toInt();
     const QString url = reply->property(kUrlProperty).toString();
-    const bool current = !m_memberId.isEmpty()
-            && reply->property(kSeatingProperty).toULongLong() == m_seating;
+    const bool current
+            = !m_memberId.isEmpty() && reply->property(kSeatingProperty).toULongLong() == m_seating;
     QString userId, logoUrl, iconUrl, nickName;
     bool roomInfo = false;
     if (reply->error() == QNetworkReply::NoError) {
@@ -415,6 +414,15 @@ void QChatMemberWidget::showStarIcon(const QString &url, const QByteArray &bytes
     const QString path = cachePath(tessiva::StarIconImgDir, url);
     if (tessiva::writePicture(path, bytes) && current)
         showStarIconFile(path);
+}
+
+void QChatMemberWidget::showNoPictures()
+{
+    label_img->setDefault();
+    m_shownUserLogo.clear();
+    label_level->hide();
+    label_level->clear();
+    m_shownStarIcon.clear();
 }
 
 void QChatMemberWidget::showUserLogoFile(const QString &path)

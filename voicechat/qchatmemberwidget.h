@@ -122,6 +122,7 @@ private:
     void startNextDownload();
     void showUserLogo(const QString &url, const QByteArray &bytes, bool current);
     void showStarIcon(const QString &url, const QByteArray &bytes, bool current);
+    void showNoPictures();
     void showUserLogoFile(const QString &path);
     void showStarIconFile(const QString &path);
     static QString cachePath(const QString &folder, const QString &url);

@@ -61,6 +61,7 @@ private slots:
     void roomInformationWithoutPictures();
     void picturesOneAfterTheOtherAndCachedOnce();
     void staleRepliesAreDropped();
+    void nextMemberDoesNotShowThePicturesBefore();
     void ownerClientSeatsWithTimeCloseButtonAndPoll();
     void coinPollReportsAGainOnce();
     void coinGains_data();
@@ -120,8 +121,9 @@ QStringList TstChatMember::platformRequests() const
 {
     QStringList out;
     for (const QString &path : m_sequence)
-        out << (path.startsWith(kRoomInfoPath) ? QStringLiteral("roomInfo/") + path.mid(kRoomInfoPath.size())
-                                               : path);
+        out << (path.startsWith(kRoomInfoPath)
+                        ? QStringLiteral("roomInfo/") + path.mid(kRoomInfoPath.size())
+                        : path);
     return out;
 }
 
@@ -153,8 +155,7 @@ void TstChatMember::guestClientAsksOnlyRoomInformation()
     QVERIFY(!seat.coinPoll());
     QCOMPARE(seat.getRoomIdJson(), QJsonObject({{"roomid", kGuest}}));
     // Room information first, then the two pictures; nothing of the coins.
-    QCOMPARE(platformRequests(),
-             QStringList({"roomInfo/" + kGuest, kGuestLogo, kGuestIcon}));
+    QCOMPARE(platformRequests(), QStringList({"roomInfo/" + kGuest, kGuestLogo, kGuestIcon}));
 }
 
 void TstChatMember::roomInformationByDeclaredCharset_data()
@@ -176,7 +177,8 @@ void TstChatMember::roomInformationByDeclaredCharset()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, nickName);
     m_server.http("PLATFORM_SERVICE")
-            ->overrideNext(kRoomInfoPath + "100555", devserver::HttpResponse::text(bytes, contentType));
+            ->overrideNext(kRoomInfoPath + "100555",
+                           devserver::HttpResponse::text(bytes, contentType));
     QChatMemberWidget seat;
     seat.setChatUser(QStringLiteral("100555"), 0);
     QVERIFY(settle(seat));
@@ -233,8 +235,8 @@ void TstChatMember::picturesOneAfterTheOtherAndCachedOnce()
     m_server.pictures()->overrideNext(
             kGuestLogo,
             devserver::HttpResponse::delayed(
-                    devserver::HttpResponse::text(devserver::PlatformStandIn::makePng(64, 64, 0x3a7bd5),
-                                                  "image/png"),
+                    devserver::HttpResponse::text(
+                            devserver::PlatformStandIn::makePng(64, 64, 0x3a7bd5), "image/png"),
                     200));
     QChatMemberWidget seat;
     seat.setChatUser(kGuest, 0);
@@ -275,14 +277,15 @@ void TstChatMember::staleRepliesAreDropped()
     // the second member.
     const QString pictures = m_server.pictures()->origin();
     m_server.http("PLATFORM_SERVICE")
-            ->overrideNext(kRoomInfoPath + kMe,
-                           devserver::HttpResponse::delayed(
-                                   devserver::HttpResponse::text(
-                                           roomInfoBody({{"nickName", "上一位"},
-                                                         {"userLogo", pictures + "/userlogo/300999.png"},
-                                                         {"starIcon", pictures + "/starIcon/9.png"}}),
-                                           "application/json; charset=utf-8"),
-                                   300));
+            ->overrideNext(
+                    kRoomInfoPath + kMe,
+                    devserver::HttpResponse::delayed(
+                            devserver::HttpResponse::text(
+                                    roomInfoBody({{"nickName", "上一位"},
+                                                  {"userLogo", pictures + "/userlogo/300999.png"},
+                                                  {"starIcon", pictures + "/starIcon/9.png"}}),
+                                    "application/json; charset=utf-8"),
+                            300));
     QChatMemberWidget seat;
     seat.setChatUser(kMe, 0);
     seat.clearChatUser();
@@ -298,8 +301,8 @@ void TstChatMember::staleRepliesAreDropped()
     m_server.pictures()->overrideNext(
             "/userlogo/300001.png",
             devserver::HttpResponse::delayed(
-                    devserver::HttpResponse::text(devserver::PlatformStandIn::makePng(64, 64, 0xd53a3a),
-                                                  "image/png"),
+                    devserver::HttpResponse::text(
+                            devserver::PlatformStandIn::makePng(64, 64, 0xd53a3a), "image/png"),
                     300));
     seat.clearChatUser();
     seat.setChatUser(kMe, 0);
@@ -312,6 +315,25 @@ void TstChatMember::staleRepliesAreDropped()
     QCOMPARE(seat.label_name->text(), QStringLiteral("对面的主播"));
     QCOMPARE(seat.shownUserLogoFile(), m_config.path("live_control/zhiboimg/userlogo/300101.png"));
     QCOMPARE(seat.shownStarIconFile(), m_config.path("live_control/zhiboimg/starIcon/3.png"));
+}
+
+void TstChatMember::nextMemberDoesNotShowThePicturesBefore()
+{
+    QChatMemberWidget seat;
+    seat.setChatUser(kGuest, 0);
+    QVERIFY(settle(seat));
+    QVERIFY(!seat.shownUserLogoFile().isEmpty());
+    QVERIFY(!seat.label_level->isHidden());
+    // Seated over without clearing, by a member who has no pictures.
+    m_server.http("PLATFORM_SERVICE")
+            ->overrideNext(kRoomInfoPath + "100557",
+                           devserver::HttpResponse::text(roomInfoBody({{"nickName", "新来的"}}),
+                                                         "application/json; charset=utf-8"));
+    seat.setChatUser(QStringLiteral("100557"), 0);
+    QVERIFY(settle(seat));
+    QCOMPARE(seat.label_name->text(), QStringLiteral("新来的"));
+    QVERIFY(seat.shownUserLogoFile().isEmpty());
+    QVERIFY(seat.label_level->isHidden());
 }
 
 // ---------------------------------------------------------------- owner's client
@@ -395,10 +417,11 @@ void TstChatMember::coinPollReportsAGainOnce()
 
     // A reply for the member who has left the seat is not counted.
     m_server.http("PLATFORM_SERVICE")
-            ->overrideNext(kStarInfoPath + kGuestUserId,
-                           devserver::HttpResponse::delayed(
-                                   devserver::HttpResponse::text("cb({\"data\":{\"coinTotal\":9000}})"),
-                                   200));
+            ->overrideNext(
+                    kStarInfoPath + kGuestUserId,
+                    devserver::HttpResponse::delayed(
+                            devserver::HttpResponse::text("cb({\"data\":{\"coinTotal\":9000}})"),
+                            200));
     poll->SlotTimerEvent();
     seat.clearChatUser();
     QTRY_VERIFY_WITH_TIMEOUT(!poll->isRequestPending(), kWaitMs);
