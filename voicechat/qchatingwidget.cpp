@@ -1,5 +1,6 @@
 #include "qchatingwidget.h"
 
+#include "qclientsocketobject.h"
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "textcodec.h"
@@ -29,6 +30,7 @@ QChatingWidget::QChatingWidget(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     m_pMiddle = QMiddleDataClass::getInstance();
     m_pJson = QJsonAssist::getInstance();
+    setRelayClient(QClientSocketObject::getInstance());
 
     joinRetryTimer = new QTimer(this);
     joinRetryTimer->setObjectName(QStringLiteral("joinRetryTimer"));
@@ -155,6 +157,10 @@ void QChatingWidget::setRoom(const QString &owner, const QString &token)
     isRoomOwner = ownMemberId() == ownerId;
     m_joinAttempts = 0;
     m_lastJoinCode = -1;
+    // The relay connection speaks for the member entering the room, also
+    // when another account was signed in as it connected.
+    if (m_relay)
+        m_relay->bindMember(ownMemberId());
     if (room) {
         joinRetryTimer->start(kJoinRetryMs);
         joinState = kJoining;
@@ -259,8 +265,7 @@ void QChatingWidget::seatMembers(const QStringList &ids)
         if (QChatMemberWidget *seat = firstEmptyGuestSeat())
             seat->setChatUser(id, ownerFlag);
     }
-    // The seats' broadcast to the other members' programs goes out here once
-    // the relay connection is part of the room.
+    broadcastSeats(2);
 }
 
 QChatMemberWidget *QChatingWidget::seatOf(const QString &id) const
@@ -368,6 +373,7 @@ void QChatingWidget::handleRemoteUserJoined(const std::string &userId, const std
     if (!seat)
         return;
     seat->setChatUser(id, isRoomOwner ? 1 : 0);
+    broadcastSeats(2);
 }
 
 void QChatingWidget::handleRemoteUserLeft(const std::string &userId, int)
@@ -424,15 +430,23 @@ void QChatingWidget::SlotChatUserYsq(const QString &memberId, const bool &off)
     QNTrackInfo::ReleaseList(subscription);
 }
 
-void QChatingWidget::SlotChatUserMkf(const QString &, const bool &muted, const int &kind)
+void QChatingWidget::SlotChatUserMkf(const QString &memberId, const bool &muted,
+                                     const int &kind)
 {
     if (kind == 1) {
         if (room)
             room->muteLocalAudio(muted);
         return;
     }
-    // Another member's microphone is switched through the relay, on the
-    // owner's client only; that side is not part of the room yet.
+    // Another member's microphone: only the owner switches it, through the
+    // relay (which echoes it to this client's seat as well).
+    if (ownerId.isEmpty() || ownMemberId() != ownerId || !m_relay)
+        return;
+    MuteBroadcast broadcast;
+    broadcast.user = buildUserArray();
+    broadcast.quite.append(QJsonObject{{QStringLiteral("roomid"), memberId},
+                                       {QStringLiteral("mute"), muted ? 0 : 1}});
+    m_relay->sendMuteBroadcast(broadcast);
 }
 
 void QChatingWidget::SlotChatUserVoiceNumber(const QString &memberId, const int &value)
@@ -448,9 +462,123 @@ void QChatingWidget::SlotSdkTimerEvent()
         room->runEventLoopOnce();
 }
 
-void QChatingWidget::SlotSocketReceiveData(const QString &) {}
+// ---------------------------------------------------------------- relay
 
-void QChatingWidget::SlotSocketTimerEvent() {}
+void QChatingWidget::setRelayClient(QClientSocketObject *client)
+{
+    if (m_relay)
+        disconnect(m_relay, nullptr, this, nullptr);
+    m_relay = client;
+    if (m_relay)
+        connect(m_relay, &QClientSocketObject::signalSocketReceiveData, this,
+                &QChatingWidget::SlotSocketReceiveData);
+}
+
+void QChatingWidget::broadcastSeats(int kind)
+{
+    if (!m_relay)
+        return;
+    const QJsonArray user = buildUserArray();
+    if (kind == 2) {
+        TimeBroadcast time;
+        time.time = buildTimeArray();
+        if (!time.time.isEmpty()) {
+            time.user = user;
+            m_relay->sendTimeBroadcast(time);
+        }
+        MuteBroadcast mute;
+        mute.quite = buildMuteArray();
+        if (!mute.quite.isEmpty()) {
+            mute.user = user;
+            m_relay->sendMuteBroadcast(mute);
+        }
+    }
+    ExperienceBroadcast experience;
+    experience.experience = buildExperienceArray();
+    if (!experience.experience.isEmpty()) {
+        experience.user = user;
+        m_relay->sendExperienceBroadcast(experience);
+    }
+}
+
+namespace {
+
+template<typename Getter>
+QJsonArray collect(const QList<QChatMemberWidget *> &seats, Getter get)
+{
+    QJsonArray array;
+    for (QChatMemberWidget *seat : seats) {
+        const QJsonObject entry = get(seat);
+        if (!entry.isEmpty())
+            array.append(entry);
+    }
+    return array;
+}
+
+} // namespace
+
+QJsonArray QChatingWidget::buildUserArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getRoomIdJson(); });
+}
+
+QJsonArray QChatingWidget::buildExperienceArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getExperienceJson(); });
+}
+
+QJsonArray QChatingWidget::buildTimeArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getTimeJson(); });
+}
+
+QJsonArray QChatingWidget::buildMuteArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getMuteJson(); });
+}
+
+void QChatingWidget::SlotSocketReceiveData(const QString &data)
+{
+    const QString opt = m_pJson->parseOpt(data);
+    if (opt == QLatin1String("quiet")) {
+        int value = -1;
+        m_pJson->parseDataInt(data, value);
+        if (room)
+            room->muteLocalAudio(value != 1);
+        return;
+    }
+    if (opt != QLatin1String("broadroom"))
+        return;
+    QJsonArray times, experiences, mutes;
+    m_pJson->parseRoomBroadcast(data, times, experiences, mutes);
+    // The seat of the entry's member; none for a member seated elsewhere or
+    // an entry without one (an empty id would name an empty seat).
+    const auto seatFor = [this](const QJsonObject &entry) -> QChatMemberWidget * {
+        const QString id = entry.value(QLatin1String("roomid")).toString();
+        return id.isEmpty() ? nullptr : seatOf(id);
+    };
+    for (const QJsonValue &value : qAsConst(times)) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            seat->setChatStartTime(entry.value(QLatin1String("time")).toString());
+    }
+    for (const QJsonValue &value : qAsConst(experiences)) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            seat->setExperienceText(
+                    QString::number(entry.value(QLatin1String("experience")).toInt()));
+    }
+    for (const QJsonValue &value : qAsConst(mutes)) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            seat->setMuteState(entry.value(QLatin1String("mute")).toInt());
+    }
+}
+
+void QChatingWidget::SlotSocketTimerEvent()
+{
+    broadcastSeats(1);
+}
 
 // ---------------------------------------------------------------- leaving
 

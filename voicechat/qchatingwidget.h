@@ -3,12 +3,15 @@
 #include "quinlo.h"
 #include "ui_qchatingwidget.h"
 
+#include <QJsonArray>
 #include <QMap>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class QClientSocketObject;
 class QJsonAssist;
 class QMiddleDataClass;
 class QTimer;
@@ -52,6 +55,19 @@ public:
     int remoteTrackCount() const { return remoteTracks.size(); }
     int ownTrackCount() const { return ownTracks.size(); }
     QStringList playbackOffList() const { return playbackOffUsers; }
+
+    // The seats' state to the other members' programs through the relay:
+    // kind 2 (after seating) sends the start times, the owner's mutes and the
+    // coin gains, any other kind only the coin gains; a message with nothing
+    // to report is not sent.
+    void broadcastSeats(int kind);
+    // The relay client this room talks through (the process-wide one unless
+    // a test gives another).
+    void setRelayClient(QClientSocketObject *client);
+    QJsonArray buildUserArray() const;
+    QJsonArray buildExperienceArray() const;
+    QJsonArray buildTimeArray() const;
+    QJsonArray buildMuteArray() const;
 
     // Room listener.
     void OnJoinResult(int code, const std::string &message,
@@ -112,6 +128,7 @@ private:
     QJsonAssist *m_pJson = nullptr;
     QString rtcToken;
     QString ownerId;
+    QPointer<QClientSocketObject> m_relay;
     QTimer *relayTimer = nullptr;
     QTimer *joinRetryTimer = nullptr;
     int joinState = kIdle;
