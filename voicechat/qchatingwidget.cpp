@@ -539,40 +539,78 @@ QJsonArray QChatingWidget::buildMuteArray() const
 
 void QChatingWidget::SlotSocketReceiveData(const QString &data)
 {
-    const QString opt = m_pJson->parseOpt(data);
+    applyRelayMessage(readRelayMessage(data));
+}
+
+QChatingWidget::RelayMessage QChatingWidget::readRelayMessage(const QString &text) const
+{
+    // One parse per message, read by the reply parsers' rules: "opt" and
+    // "roomid" as texts, "data", "experience" and "mute" as integers, the
+    // three arrays empty when missing.
+    RelayMessage message;
+    QJsonObject o;
+    if (!QJsonAssist::objectOf(text, o))
+        return message;
+    const QString opt = QJsonAssist::readText(o.value(QLatin1String("opt")));
     if (opt == QLatin1String("quiet")) {
-        int value = -1;
-        m_pJson->parseDataInt(data, value);
-        if (room)
-            room->muteLocalAudio(value != 1);
-        return;
+        message.kind = RelayMessage::Quiet;
+        message.quietData = QJsonAssist::readInt(o.value(QLatin1String("data")));
+        return message;
     }
     if (opt != QLatin1String("broadroom"))
-        return;
-    QJsonArray times, experiences, mutes;
-    m_pJson->parseRoomBroadcast(data, times, experiences, mutes);
+        return message;
+    message.kind = RelayMessage::Broadroom;
+    QChatMemberWidget *const all[] = {widget_owner,  widget_user_1, widget_user_2,
+                                      widget_user_3, widget_user_4, widget_user_5};
     // The seat of the entry's member; none for a member seated elsewhere or
     // an entry without one (an empty id would name an empty seat).
-    const auto seatFor = [this](const QJsonObject &entry) -> QChatMemberWidget * {
-        const QString id = entry.value(QLatin1String("roomid")).toString();
-        return id.isEmpty() ? nullptr : seatOf(id);
+    const auto seatFor = [&all](const QJsonObject &entry) -> QChatMemberWidget * {
+        const QString id = QJsonAssist::readText(entry.value(QLatin1String("roomid")));
+        if (id.isEmpty())
+            return nullptr;
+        for (QChatMemberWidget *seat : all) {
+            if (seat->isChatUser(id))
+                return seat;
+        }
+        return nullptr;
     };
-    for (const QJsonValue &value : qAsConst(times)) {
+    const auto entries = [&o](const char *name) {
+        return QJsonAssist::readArray(o.value(QLatin1String(name)));
+    };
+    for (const QJsonValue &value : entries("time")) {
         const QJsonObject entry = value.toObject();
         if (QChatMemberWidget *seat = seatFor(entry))
-            seat->setChatStartTime(entry.value(QLatin1String("time")).toString());
+            message.times.append(
+                    {seat, QJsonAssist::readText(entry.value(QLatin1String("time")))});
     }
-    for (const QJsonValue &value : qAsConst(experiences)) {
+    for (const QJsonValue &value : entries("experience")) {
         const QJsonObject entry = value.toObject();
         if (QChatMemberWidget *seat = seatFor(entry))
-            seat->setExperienceText(
-                    QString::number(entry.value(QLatin1String("experience")).toInt()));
+            message.experiences.append(
+                    {seat, QJsonAssist::readInt(entry.value(QLatin1String("experience")))});
     }
-    for (const QJsonValue &value : qAsConst(mutes)) {
+    for (const QJsonValue &value : entries("quite")) {
         const QJsonObject entry = value.toObject();
         if (QChatMemberWidget *seat = seatFor(entry))
-            seat->setMuteState(entry.value(QLatin1String("mute")).toInt());
+            message.mutes.append({seat, QJsonAssist::readInt(entry.value(QLatin1String("mute")))});
     }
+    return message;
+}
+
+void QChatingWidget::applyRelayMessage(const RelayMessage &message)
+{
+    if (message.kind == RelayMessage::Quiet) {
+        // The owner's word on this member's microphone; no seat changes.
+        if (room)
+            room->muteLocalAudio(message.quietData != 1);
+        return;
+    }
+    for (const auto &time : message.times)
+        time.first->setChatStartTime(time.second);
+    for (const auto &experience : message.experiences)
+        experience.first->setExperienceText(QString::number(experience.second));
+    for (const auto &mute : message.mutes)
+        mute.first->setMuteState(mute.second);
 }
 
 void QChatingWidget::SlotSocketTimerEvent()

@@ -4,11 +4,14 @@
 #include "ui_qchatingwidget.h"
 
 #include <QJsonArray>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QClientSocketObject;
@@ -61,6 +64,22 @@ public:
     // coin gains, any other kind only the coin gains; a message with nothing
     // to report is not sent.
     void broadcastSeats(int kind);
+    // A message from the relay, read and matched to this client's seats.
+    struct RelayMessage
+    {
+        enum Kind { Ignored, Quiet, Broadroom };
+        Kind kind = Ignored;
+        int quietData = 0; // Quiet: 1 unmutes the own microphone
+        QVector<QPair<QChatMemberWidget *, QString>> times;
+        QVector<QPair<QChatMemberWidget *, int>> experiences;
+        QVector<QPair<QChatMemberWidget *, int>> mutes;
+    };
+    // Reads one message: its JSON and the seats its entries name (entries of
+    // members seated elsewhere are left out). Changes nothing.
+    RelayMessage readRelayMessage(const QString &text) const;
+    // What SlotSocketReceiveData does with a message read.
+    void applyRelayMessage(const RelayMessage &message);
+
     // The relay client this room talks through (the process-wide one unless
     // a test gives another).
     void setRelayClient(QClientSocketObject *client);

@@ -9,16 +9,32 @@ namespace {
 // UTF-8 text, or false when the bytes are not UTF-8.
 bool utf8Text(const QByteArray &bytes, QString &text)
 {
+    text = QString::fromUtf8(bytes);
+    if (!text.contains(QChar::ReplacementCharacter))
+        return true;
+    // Either bad bytes or a replacement character sent as such.
     static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     text = utf8->toUnicode(bytes.constData(), int(bytes.size()), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
+// Whether a Base64 text can be a whole line: its last quantum decodes to a
+// text ending in "\n". Cheaper than decoding it all.
+bool mayEndALine(const QByteArray &base64)
+{
+    if (base64.size() < 4 || base64.size() % 4 != 0)
+        return false;
+    const QByteArray last = QByteArray::fromBase64(base64.right(4));
+    return last.endsWith('\n');
+}
+
 } // namespace
 
 bool RelayLineReader::decode(const QByteArray &base64, QStringList &out, bool wholeLineOnly)
 {
+    if (wholeLineOnly && !mayEndALine(base64))
+        return false;
     const QByteArray::FromBase64Result decoded
             = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
@@ -29,6 +45,13 @@ bool RelayLineReader::decode(const QByteArray &base64, QStringList &out, bool wh
     QString text;
     if (!utf8Text(bytes, text))
         return false;
+    // As a rule the message is one line with its "\n".
+    const char *first = static_cast<const char *>(memchr(bytes.constData(), '\n', size_t(bytes.size())));
+    if (first && first == bytes.constData() + bytes.size() - 1) {
+        if (bytes.size() > 1)
+            out << text;
+        return true;
+    }
     int start = 0;
     while (start < text.size()) {
         int nl = text.indexOf(QLatin1Char('\n'), start);
