@@ -212,10 +212,11 @@ int main(int argc, char *argv[])
         print(perRead == 0 ? QStringLiteral("  each message split in two reads")
                            : QStringLiteral("  %1 per read").arg(perRead),
               f);
+        // Per message, in units of the bare parse of the same moment.
         if (perRead == 1)
-            perMessageAt1 = 1e6 / f.rate;
+            perMessageAt1 = 1 / f.ofBare;
         if (perRead == 100)
-            perMessageAt100 = 1e6 / f.rate;
+            perMessageAt100 = 1 / f.ofBare;
     }
     out << "for comparison, 10 per read:\n";
     print(QStringLiteral("  the reader alone"), measure(10, ReaderOnly));
