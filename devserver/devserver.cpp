@@ -9,6 +9,7 @@
 #include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
+#include "relayserver.h"
 #include "roomsocketserver.h"
 #include "settings.h"
 #include "soundserver.h"
@@ -61,6 +62,8 @@ DevServer::DevServer(QObject *parent)
     installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
     m_sounds = new SoundServer(http(QStringLiteral("SOUND_SERVER")), this);
     m_forward = new ForwardListener(this);
+    m_relay = new RelayServer(this);
+    m_relay->installControls(http(QStringLiteral("MAKER_API")));
 }
 
 void DevServer::installRoomSocketControls(HttpServer *service)
@@ -117,7 +120,9 @@ bool DevServer::start(Ports ports, QString *error)
         || !listen(m_roomSocket, QStringLiteral("room socket"), kRoomSocketPort)
         || !listen(m_audioRooms, QStringLiteral("AUDIO_ROOMS"), kAudioRoomPort)
         || !listen(m_forward, QStringLiteral("forwarding listener"),
-                   defaultPortOf(QStringLiteral("FORWARD_SOCKET"))))
+                   defaultPortOf(QStringLiteral("FORWARD_SOCKET")))
+        || !listen(m_relay, QStringLiteral("RELAY_PORT"),
+                   quint16(tessiva::Settings::defaultValue(QStringLiteral("RELAY_PORT")).toUInt())))
         return false;
 
     // The scheduler hands out the room socket where it really listens, for
@@ -135,6 +140,7 @@ void DevServer::stop()
     m_roomSocket->close();
     m_audioRooms->close();
     m_forward->close();
+    m_relay->close();
 }
 
 HttpServer *DevServer::http(const QString &settingName) const
@@ -159,6 +165,8 @@ void DevServer::applyToEnvironment() const
     qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
     qputenv("TESSIVA_AUDIO_ROOMS", m_audioRooms->address().toUtf8());
     qputenv("TESSIVA_FORWARD_SOCKET", ("ws://" + m_forward->address()).toUtf8());
+    qputenv("TESSIVA_RELAY_HOST", m_relay->host().toUtf8());
+    qputenv("TESSIVA_RELAY_PORT", QByteArray::number(m_relay->port()));
 }
 
 } // namespace devserver

@@ -15,6 +15,7 @@ class HeartbeatService;
 class PlatformLoginPages;
 class MakerService;
 class PkSocketServer;
+class RelayServer;
 class RoomSocketServer;
 class SoundServer;
 
@@ -40,6 +41,7 @@ class PlatformStandIn;
 //   POST /_devserver/rooms/<room id>/push   body: one room message (UTF-8),
 //        sent to every client logged in to the room
 //   POST /_devserver/rooms/<room id>/drop   cuts those clients' connections
+// Relay controls on the maker API host: /_devserver/relay/... (RelayServer).
 class DevServer : public QObject
 {
     Q_OBJECT
@@ -84,9 +86,11 @@ public:
     // The local forwarding listener (FORWARD_SOCKET): records the room events
     // the robot forwards.
     ForwardListener *forwardListener() const { return m_forward; }
+    // The voice rooms' relay server (RELAY_HOST, RELAY_PORT).
+    RelayServer *relay() const { return m_relay; }
 
     // Points the settings of this process (TESSIVA_<NAME>) at these servers,
-    // the picture host's PLATFORM_PICTURES included.
+    // the picture host's PLATFORM_PICTURES and the relay included.
     void applyToEnvironment() const;
 
 private:
@@ -104,6 +108,7 @@ private:
     RoomSocketServer *m_roomSocket;
     SoundServer *m_sounds;
     ForwardListener *m_forward;
+    RelayServer *m_relay;
 };
 
 } // namespace devserver

@@ -8,6 +8,7 @@
 #include "makerservice.h"
 #include "pksocketserver.h"
 #include "platform.h"
+#include "relayserver.h"
 #include "roomsocketserver.h"
 #include "credentials.h"
 #include "settings.h"
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
     out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
     out << "AUDIO_ROOMS\t" << server.audioRooms()->address() << '\n';
     out << "FORWARD_SOCKET\tws://" << server.forwardListener()->address() << '\n';
+    out << "RELAY\t" << server.relay()->host() << ':' << server.relay()->port() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
         << " (token " << devserver::demo::kMakerToken << ")\n";
     out << "guest account\t" << devserver::demo::kGuestMobile << " / "
@@ -94,6 +96,16 @@ int main(int argc, char *argv[])
     QObject::connect(server.forwardListener(), &devserver::ForwardListener::forwarded,
                      [](const QString &key, const QString &) {
                          QTextStream(stdout) << "forwarded live_data kv_key " << key << Qt::endl;
+                     });
+
+    // The voice rooms' relay: each bind and each room broadcast.
+    QObject::connect(server.relay(), &devserver::RelayServer::bound, [](const QString &id) {
+        QTextStream(stdout) << "relay bind\t" << id << Qt::endl;
+    });
+    QObject::connect(server.relay(), &devserver::RelayServer::broadcastReceived,
+                     [](const QString &from, const QString &text, int reached) {
+                         QTextStream(stdout) << "relay broadroom\tfrom " << from << "\tto "
+                                             << reached << "\t" << text << Qt::endl;
                      });
 
     // The verification codes that a text message would carry.

@@ -1,5 +1,6 @@
 #include "qchatingwidget.h"
 
+#include "qclientsocketobject.h"
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "textcodec.h"
@@ -29,6 +30,7 @@ QChatingWidget::QChatingWidget(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     m_pMiddle = QMiddleDataClass::getInstance();
     m_pJson = QJsonAssist::getInstance();
+    setRelayClient(QClientSocketObject::getInstance());
 
     joinRetryTimer = new QTimer(this);
     joinRetryTimer->setObjectName(QStringLiteral("joinRetryTimer"));
@@ -155,6 +157,10 @@ void QChatingWidget::setRoom(const QString &owner, const QString &token)
     isRoomOwner = ownMemberId() == ownerId;
     m_joinAttempts = 0;
     m_lastJoinCode = -1;
+    // The relay connection speaks for the member entering the room, also
+    // when another account was signed in as it connected.
+    if (m_relay)
+        m_relay->bindMember(ownMemberId());
     if (room) {
         joinRetryTimer->start(kJoinRetryMs);
         joinState = kJoining;
@@ -259,8 +265,7 @@ void QChatingWidget::seatMembers(const QStringList &ids)
         if (QChatMemberWidget *seat = firstEmptyGuestSeat())
             seat->setChatUser(id, ownerFlag);
     }
-    // The seats' broadcast to the other members' programs goes out here once
-    // the relay connection is part of the room.
+    broadcastSeats(2);
 }
 
 QChatMemberWidget *QChatingWidget::seatOf(const QString &id) const
@@ -368,6 +373,7 @@ void QChatingWidget::handleRemoteUserJoined(const std::string &userId, const std
     if (!seat)
         return;
     seat->setChatUser(id, isRoomOwner ? 1 : 0);
+    broadcastSeats(2);
 }
 
 void QChatingWidget::handleRemoteUserLeft(const std::string &userId, int)
@@ -424,15 +430,23 @@ void QChatingWidget::SlotChatUserYsq(const QString &memberId, const bool &off)
     QNTrackInfo::ReleaseList(subscription);
 }
 
-void QChatingWidget::SlotChatUserMkf(const QString &, const bool &muted, const int &kind)
+void QChatingWidget::SlotChatUserMkf(const QString &memberId, const bool &muted,
+                                     const int &kind)
 {
     if (kind == 1) {
         if (room)
             room->muteLocalAudio(muted);
         return;
     }
-    // Another member's microphone is switched through the relay, on the
-    // owner's client only; that side is not part of the room yet.
+    // Another member's microphone: only the owner switches it, through the
+    // relay (which echoes it to this client's seat as well).
+    if (ownerId.isEmpty() || ownMemberId() != ownerId || !m_relay)
+        return;
+    MuteBroadcast broadcast;
+    broadcast.user = buildUserArray();
+    broadcast.quite.append(QJsonObject{{QStringLiteral("roomid"), memberId},
+                                       {QStringLiteral("mute"), muted ? 0 : 1}});
+    m_relay->sendMuteBroadcast(broadcast);
 }
 
 void QChatingWidget::SlotChatUserVoiceNumber(const QString &memberId, const int &value)
@@ -448,9 +462,161 @@ void QChatingWidget::SlotSdkTimerEvent()
         room->runEventLoopOnce();
 }
 
-void QChatingWidget::SlotSocketReceiveData(const QString &) {}
+// ---------------------------------------------------------------- relay
 
-void QChatingWidget::SlotSocketTimerEvent() {}
+void QChatingWidget::setRelayClient(QClientSocketObject *client)
+{
+    if (m_relay)
+        disconnect(m_relay, nullptr, this, nullptr);
+    m_relay = client;
+    if (m_relay)
+        connect(m_relay, &QClientSocketObject::signalSocketReceiveData, this,
+                &QChatingWidget::SlotSocketReceiveData);
+}
+
+void QChatingWidget::broadcastSeats(int kind)
+{
+    if (!m_relay)
+        return;
+    const QJsonArray user = buildUserArray();
+    if (kind == 2) {
+        TimeBroadcast time;
+        time.time = buildTimeArray();
+        if (!time.time.isEmpty()) {
+            time.user = user;
+            m_relay->sendTimeBroadcast(time);
+        }
+        MuteBroadcast mute;
+        mute.quite = buildMuteArray();
+        if (!mute.quite.isEmpty()) {
+            mute.user = user;
+            m_relay->sendMuteBroadcast(mute);
+        }
+    }
+    ExperienceBroadcast experience;
+    experience.experience = buildExperienceArray();
+    if (!experience.experience.isEmpty()) {
+        experience.user = user;
+        m_relay->sendExperienceBroadcast(experience);
+    }
+}
+
+namespace {
+
+template<typename Getter>
+QJsonArray collect(const QList<QChatMemberWidget *> &seats, Getter get)
+{
+    QJsonArray array;
+    for (QChatMemberWidget *seat : seats) {
+        const QJsonObject entry = get(seat);
+        if (!entry.isEmpty())
+            array.append(entry);
+    }
+    return array;
+}
+
+} // namespace
+
+QJsonArray QChatingWidget::buildUserArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getRoomIdJson(); });
+}
+
+QJsonArray QChatingWidget::buildExperienceArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getExperienceJson(); });
+}
+
+QJsonArray QChatingWidget::buildTimeArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getTimeJson(); });
+}
+
+QJsonArray QChatingWidget::buildMuteArray() const
+{
+    return collect(seats(), [](QChatMemberWidget *s) { return s->getMuteJson(); });
+}
+
+void QChatingWidget::SlotSocketReceiveData(const QString &data)
+{
+    applyRelayMessage(readRelayMessage(data));
+}
+
+QChatingWidget::RelayMessage QChatingWidget::readRelayMessage(const QString &text) const
+{
+    // One parse per message, read by the reply parsers' rules: "opt" and
+    // "roomid" as texts, "data", "experience" and "mute" as integers, the
+    // three arrays empty when missing.
+    RelayMessage message;
+    QJsonObject o;
+    if (!QJsonAssist::objectOf(text, o))
+        return message;
+    const QString opt = QJsonAssist::readText(o.value(QLatin1String("opt")));
+    if (opt == QLatin1String("quiet")) {
+        message.kind = RelayMessage::Quiet;
+        message.quietData = QJsonAssist::readInt(o.value(QLatin1String("data")));
+        return message;
+    }
+    if (opt != QLatin1String("broadroom"))
+        return message;
+    message.kind = RelayMessage::Broadroom;
+    QChatMemberWidget *const all[] = {widget_owner,  widget_user_1, widget_user_2,
+                                      widget_user_3, widget_user_4, widget_user_5};
+    // The seat of the entry's member; none for a member seated elsewhere or
+    // an entry without one (an empty id would name an empty seat).
+    const auto seatFor = [&all](const QJsonObject &entry) -> QChatMemberWidget * {
+        const QString id = QJsonAssist::readText(entry.value(QLatin1String("roomid")));
+        if (id.isEmpty())
+            return nullptr;
+        for (QChatMemberWidget *seat : all) {
+            if (seat->isChatUser(id))
+                return seat;
+        }
+        return nullptr;
+    };
+    const auto entries = [&o](const char *name) {
+        return QJsonAssist::readArray(o.value(QLatin1String(name)));
+    };
+    for (const QJsonValue &value : entries("time")) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            message.times.append(
+                    {seat, QJsonAssist::readText(entry.value(QLatin1String("time")))});
+    }
+    for (const QJsonValue &value : entries("experience")) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            message.experiences.append(
+                    {seat, QJsonAssist::readInt(entry.value(QLatin1String("experience")))});
+    }
+    for (const QJsonValue &value : entries("quite")) {
+        const QJsonObject entry = value.toObject();
+        if (QChatMemberWidget *seat = seatFor(entry))
+            message.mutes.append({seat, QJsonAssist::readInt(entry.value(QLatin1String("mute")))});
+    }
+    return message;
+}
+
+void QChatingWidget::applyRelayMessage(const RelayMessage &message)
+{
+    if (message.kind == RelayMessage::Quiet) {
+        // The owner's word on this member's microphone; no seat changes.
+        if (room)
+            room->muteLocalAudio(message.quietData != 1);
+        return;
+    }
+    for (const auto &time : message.times)
+        time.first->setChatStartTime(time.second);
+    for (const auto &experience : message.experiences)
+        experience.first->setExperienceText(QString::number(experience.second));
+    for (const auto &mute : message.mutes)
+        mute.first->setMuteState(mute.second);
+}
+
+void QChatingWidget::SlotSocketTimerEvent()
+{
+    broadcastSeats(1);
+}
 
 // ---------------------------------------------------------------- leaving
 

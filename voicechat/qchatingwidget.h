@@ -3,12 +3,18 @@
 #include "quinlo.h"
 #include "ui_qchatingwidget.h"
 
+#include <QJsonArray>
+#include <QList>
 #include <QMap>
+#include <QPair>
+#include <QPointer>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
+class QClientSocketObject;
 class QJsonAssist;
 class QMiddleDataClass;
 class QTimer;
@@ -52,6 +58,35 @@ public:
     int remoteTrackCount() const { return remoteTracks.size(); }
     int ownTrackCount() const { return ownTracks.size(); }
     QStringList playbackOffList() const { return playbackOffUsers; }
+
+    // The seats' state to the other members' programs through the relay:
+    // kind 2 (after seating) sends the start times, the owner's mutes and the
+    // coin gains, any other kind only the coin gains; a message with nothing
+    // to report is not sent.
+    void broadcastSeats(int kind);
+    // A message from the relay, read and matched to this client's seats.
+    struct RelayMessage
+    {
+        enum Kind { Ignored, Quiet, Broadroom };
+        Kind kind = Ignored;
+        int quietData = 0; // Quiet: 1 unmutes the own microphone
+        QVector<QPair<QChatMemberWidget *, QString>> times;
+        QVector<QPair<QChatMemberWidget *, int>> experiences;
+        QVector<QPair<QChatMemberWidget *, int>> mutes;
+    };
+    // Reads one message: its JSON and the seats its entries name (entries of
+    // members seated elsewhere are left out). Changes nothing.
+    RelayMessage readRelayMessage(const QString &text) const;
+    // What SlotSocketReceiveData does with a message read.
+    void applyRelayMessage(const RelayMessage &message);
+
+    // The relay client this room talks through (the process-wide one unless
+    // a test gives another).
+    void setRelayClient(QClientSocketObject *client);
+    QJsonArray buildUserArray() const;
+    QJsonArray buildExperienceArray() const;
+    QJsonArray buildTimeArray() const;
+    QJsonArray buildMuteArray() const;
 
     // Room listener.
     void OnJoinResult(int code, const std::string &message,
@@ -112,6 +147,7 @@ private:
     QJsonAssist *m_pJson = nullptr;
     QString rtcToken;
     QString ownerId;
+    QPointer<QClientSocketObject> m_relay;
     QTimer *relayTimer = nullptr;
     QTimer *joinRetryTimer = nullptr;
     int joinState = kIdle;

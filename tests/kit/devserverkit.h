@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver.h"
+#include "relayserver.h"
 #include "testkit.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ inline bool startDevServer(devserver::DevServer &server, TestConfig &config, QSt
         return false;
     for (const QString &name : devserver::DevServer::httpSettingNames())
         config.setOverride(name, server.origin(name));
+    config.setOverride(QStringLiteral("RELAY_HOST"), server.relay()->host());
+    config.setOverride(QStringLiteral("RELAY_PORT"), QString::number(server.relay()->port()));
     return true;
 }
 
