@@ -337,6 +337,7 @@ HttpResponse MakerService::upload(const HttpRequest &request)
     if (u.key.isNull() || u.value.isNull())
         return maker::reply(QStringLiteral("0"), QStringLiteral("数据无法解密"));
     keepRecent(m_uploads, u);
+    emit uploaded(u.key, u.value);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"));
 }
 

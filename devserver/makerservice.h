@@ -98,6 +98,9 @@ signals:
     // tessiva-devserver prints it for the person at the keyboard.
     void captchaSent(const QString &mobile, devserver::MakerService::CaptchaKind kind,
                      const QString &code);
+    // A room-event upload reached the data store and was decoded (its key
+    // and value as the program protected them).
+    void uploaded(const QString &key, const QString &value);
 
 private:
     void seed();
