@@ -131,6 +131,7 @@ private:
     QJsonArray m_giftShint;
     QJsonArray m_newGameHunt;
     QList<Upload> m_uploads;
+    long long m_uploadBytes = 0;
     QStringList m_deleted;
     int m_nextId = 1;
     int m_nextToken = 1;

@@ -273,6 +273,9 @@ bool Bench::start()
     m_checkpointMessages = quint64(m_options.messages / 10);
     connect(&m_tagTimer, &QTimer::timeout, this, &Bench::pushTaggedGift);
     connect(&m_checkTimer, &QTimer::timeout, this, &Bench::check);
+    // Exact times: a coarse timer would bring the pushes into step with the
+    // robot's own timers.
+    m_tagTimer.setTimerType(Qt::PreciseTimer);
     m_tagTimer.setSingleShot(true);
     m_tagTimer.start(nextTagDelay());
     m_checkTimer.start(kCheckEveryMs);
