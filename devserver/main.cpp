@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "roomsocketserver.h"
 #include "credentials.h"
+#include "messageview.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
@@ -157,7 +158,7 @@ int main(int argc, char *argv[])
     // Each batch of room events the robot uploads to the data store.
     QObject::connect(server.maker(), &devserver::MakerService::uploaded,
                      [](const QString &key, const QString &value) {
-                         const QJsonDocument batch = QJsonDocument::fromJson(value.toUtf8());
+                         const QJsonDocument batch = tessiva::jsonFromNetwork(value.toUtf8());
                          QTextStream out(stdout);
                          out << "uploaded kv_key " << key;
                          if (batch.isArray())
