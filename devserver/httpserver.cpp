@@ -216,7 +216,9 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         request.path = url.path(QUrl::FullyDecoded);
         request.query = QUrlQuery(url);
 
-        keepRecent(m_requests, request);
+        keepRecentWithin(m_requests, request, m_requestBytes, [](const HttpRequest &r) {
+            return (long long)(r.target.size() + r.body.size());
+        });
         emit requestReceived(request);
 
         const HttpResponse response = dispatch(request);

@@ -57,7 +57,7 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
 // A small HTTP/1.1 server on loopback for the stand-in services. Requests are
 // matched by method ("*" for any) and exact path, then by the longest path
 // prefix; every request is recorded, answered or not (the latest kRecordLimit
-// are kept, records.h).
+// are kept, and no more than kRecordBytesLimit of them, records.h).
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -83,7 +83,11 @@ public:
 
     QList<HttpRequest> requests() const { return m_requests; }
     QList<HttpRequest> requestsTo(const QString &path) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests()
+    {
+        m_requests.clear();
+        m_requestBytes = 0;
+    }
 
 signals:
     void requestReceived(const devserver::HttpRequest &request);
@@ -113,6 +117,7 @@ private:
     QList<Route> m_routes;
     QList<Override> m_overrides;
     QList<HttpRequest> m_requests;
+    long long m_requestBytes = 0; // their targets and bodies
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

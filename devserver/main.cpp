@@ -11,12 +11,23 @@
 #include "relayserver.h"
 #include "roomsocketserver.h"
 #include "credentials.h"
+#include "messageview.h"
 #include "settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+
+namespace {
+
+// Ticks of the demo stream when only its rate is given: short enough that a
+// busy stream flows evenly rather than in bursts.
+constexpr int kDemoRateTickMs = 10;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -42,9 +53,29 @@ int main(int argc, char *argv[])
                     "this account signed in elsewhere, then exit. Exit status 0 when a "
                     "signed-in session was told, 1 otherwise."),
             QStringLiteral("mobile"));
+    const QCommandLineOption demoInterval(
+            QStringLiteral("demo-interval"),
+            QStringLiteral("Interval of the demo room's stream in milliseconds (default %1; "
+                           "0 ticks whenever the server is idle).")
+                    .arg(devserver::RoomSocketServer::kDemoIntervalMs),
+            QStringLiteral("ms"));
+    const QCommandLineOption demoRate(
+            QStringLiteral("demo-rate"),
+            QStringLiteral("Messages a second of the demo room's stream, spread over its ticks "
+                           "(e.g. 1000 for a very busy evening). Without --demo-interval the "
+                           "ticks come every %1 ms.")
+                    .arg(kDemoRateTickMs),
+            QStringLiteral("count"));
+    const QCommandLineOption ephemeralPorts(
+            QStringLiteral("ephemeral-ports"),
+            QStringLiteral("Listen on free ports that the system picks instead of the fixed "
+                           "default ports (the addresses are printed as usual)."));
     parser.addOption(announcement);
     parser.addOption(socketHost);
     parser.addOption(signedInElsewhere);
+    parser.addOption(demoInterval);
+    parser.addOption(demoRate);
+    parser.addOption(ephemeralPorts);
     parser.process(app);
 
     if (parser.isSet(signedInElsewhere)) {
@@ -55,9 +86,31 @@ int main(int argc, char *argv[])
         return told > 0 ? 0 : 1;
     }
 
+    // Non-negative whole numbers only.
+    const auto count = [&parser](const QCommandLineOption &option, int *value) {
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        *value = parser.value(option).toInt(&ok, 10);
+        if (ok && *value >= 0)
+            return true;
+        QTextStream(stderr) << "tessiva-devserver: --" << option.names().first()
+                            << " takes a whole number of 0 or more, not \""
+                            << parser.value(option) << "\"\n";
+        return false;
+    };
+    int interval = devserver::RoomSocketServer::kDemoIntervalMs;
+    int rate = 0;
+    if (parser.isSet(demoRate) && !parser.isSet(demoInterval))
+        interval = kDemoRateTickMs;
+    if (!count(demoInterval, &interval) || !count(demoRate, &rate))
+        return 1;
+
     devserver::DevServer server;
     QString error;
-    if (!server.start(devserver::DevServer::Ports::Fixed, &error)) {
+    if (!server.start(parser.isSet(ephemeralPorts) ? devserver::DevServer::Ports::Ephemeral
+                                                   : devserver::DevServer::Ports::Fixed,
+                      &error)) {
         QTextStream(stderr) << "tessiva-devserver: cannot listen: " << error << '\n';
         return 1;
     }
@@ -67,6 +120,9 @@ int main(int argc, char *argv[])
         server.platform()->setAnnouncement(demoRoom, parser.value(announcement));
     if (parser.isSet(socketHost))
         server.platform()->setSocketHost(parser.value(socketHost));
+
+    server.roomSocket()->setDemoInterval(interval);
+    server.roomSocket()->setDemoRate(rate);
 
     // Joined PK rooms see a gift now and then.
     constexpr int kPkDemoGiftMs = 2500;
@@ -90,12 +146,26 @@ int main(int argc, char *argv[])
         << devserver::demo::kPlatformLoginPassword << " (QQ, WeChat and account login pages)\n";
     out << "demo room\t" << devserver::demo::kRoomId
         << " (announcement: " << server.platform()->announcement(demoRoom) << ")\n";
+    out << "demo stream\t"
+        << (rate > 0 ? QStringLiteral("%1 messages a second").arg(rate)
+                     : QStringLiteral("one message a tick, now and then a burst"))
+        << ", a tick every " << interval << " ms\n";
     out.flush();
 
     // Each room event the robot forwards to the local listener.
     QObject::connect(server.forwardListener(), &devserver::ForwardListener::forwarded,
                      [](const QString &key, const QString &) {
                          QTextStream(stdout) << "forwarded live_data kv_key " << key << Qt::endl;
+                     });
+    // Each batch of room events the robot uploads to the data store.
+    QObject::connect(server.maker(), &devserver::MakerService::uploaded,
+                     [](const QString &key, const QString &value) {
+                         const QJsonDocument batch = tessiva::jsonFromNetwork(value.toUtf8());
+                         QTextStream out(stdout);
+                         out << "uploaded kv_key " << key;
+                         if (batch.isArray())
+                             out << " (" << batch.array().size() << " events)";
+                         out << Qt::endl;
                      });
 
     // The voice rooms' relay: each bind and each room broadcast.

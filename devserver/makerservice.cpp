@@ -336,7 +336,12 @@ HttpResponse MakerService::upload(const HttpRequest &request)
     u.value = unprotect(u.protectedValue);
     if (u.key.isNull() || u.value.isNull())
         return maker::reply(QStringLiteral("0"), QStringLiteral("数据无法解密"));
-    keepRecent(m_uploads, u);
+    keepRecentWithin(m_uploads, u, m_uploadBytes, [](const Upload &r) {
+        return (long long)(r.key.size() + r.value.size() + r.protectedKey.size()
+                           + r.protectedValue.size())
+                * (long long)sizeof(QChar);
+    });
+    emit uploaded(u.key, u.value);
     return maker::reply(QStringLiteral("1"), QStringLiteral("ok"));
 }
 

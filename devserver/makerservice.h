@@ -98,6 +98,9 @@ signals:
     // tessiva-devserver prints it for the person at the keyboard.
     void captchaSent(const QString &mobile, devserver::MakerService::CaptchaKind kind,
                      const QString &code);
+    // A room-event upload reached the data store and was decoded (its key
+    // and value as the program protected them).
+    void uploaded(const QString &key, const QString &value);
 
 private:
     void seed();
@@ -128,6 +131,7 @@ private:
     QJsonArray m_giftShint;
     QJsonArray m_newGameHunt;
     QList<Upload> m_uploads;
+    long long m_uploadBytes = 0;
     QStringList m_deleted;
     int m_nextId = 1;
     int m_nextToken = 1;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kCmdLogin = 201;
 constexpr int kCmdChat = 501;
+constexpr qint64 kNsPerSecond = 1000000000;
 
 bool isInteger(const QJsonValue &value)
 {
@@ -141,28 +142,65 @@ void RoomSocketServer::setDemoRoomEnabled(bool enabled)
 
 void RoomSocketServer::setDemoInterval(int ms)
 {
-    m_demoTimer->setInterval(ms);
+    m_demoTimer->setInterval(qMax(0, ms));
+}
+
+int RoomSocketServer::demoInterval() const
+{
+    return m_demoTimer->interval();
+}
+
+void RoomSocketServer::setDemoRate(int perSecond)
+{
+    m_demoRate = qMax(0, perSecond);
+    m_demoOwed = 0;
 }
 
 void RoomSocketServer::updateDemoTimer()
 {
     const bool wanted = m_demoEnabled && loggedInCount(QString::fromLatin1(demo::kRoomId)) > 0;
-    if (wanted && !m_demoTimer->isActive())
+    if (wanted && !m_demoTimer->isActive()) {
+        m_demoClock.start();
+        m_demoOwed = 0;
         m_demoTimer->start();
-    else if (!wanted)
+    } else if (!wanted) {
         m_demoTimer->stop();
+    }
 }
 
 void RoomSocketServer::pushDemoMessages()
 {
-    // One message a tick, now and then a short burst, as a lively room does.
+    // Whole nanoseconds: ticks of a few milliseconds must not lose their
+    // fractions.
+    const qint64 elapsedNs = m_demoClock.nsecsElapsed();
+    m_demoClock.start();
+    pushDemoTickNs(elapsedNs);
+}
+
+int RoomSocketServer::pushDemoTick(qint64 elapsedMs)
+{
+    return pushDemoTickNs(elapsedMs * kNsPerSecond / 1000);
+}
+
+int RoomSocketServer::pushDemoTickNs(qint64 elapsedNs)
+{
+    int count = 0;
+    if (m_demoRate > 0) {
+        m_demoOwed += qint64(m_demoRate) * qMax<qint64>(0, elapsedNs);
+        m_demoOwed = qMin(m_demoOwed, qint64(m_demoRate) * kNsPerSecond);
+        count = int(m_demoOwed / kNsPerSecond);
+        m_demoOwed %= kNsPerSecond;
+    } else {
+        // One message a tick, now and then a short burst.
+        count = 1;
+        const quint32 roll = QRandomGenerator::global()->bounded(10u);
+        if (roll >= 8)
+            count = 2 + int(roll - 8) * 2;
+    }
     const QString room = QString::fromLatin1(demo::kRoomId);
-    int count = 1;
-    const quint32 roll = QRandomGenerator::global()->bounded(10u);
-    if (roll >= 8)
-        count = 2 + int(roll - 8) * 2;
     for (int i = 0; i < count; ++i)
         pushToRoom(room, m_demoStream.next());
+    return count;
 }
 
 } // namespace devserver

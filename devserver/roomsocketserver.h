@@ -3,6 +3,7 @@
 #include "roommessages.h"
 #include "websocketstandin.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
@@ -21,7 +22,10 @@ namespace devserver {
 // logged in to a room.
 //
 // The demo room (demo::kRoomId) pushes a steady stream of room messages to
-// its clients while any is logged in.
+// its clients while any is logged in: every kDemoIntervalMs one message, now
+// and then a short burst, as a lively room does. With a demo rate the stream
+// is that many messages a second instead, however short or late the ticks
+// are: each tick pushes what the time since the previous one asks for.
 //
 // On the platform one socket service serves the room robot and the PK
 // clients alike: DevServer makes this stand-in and the PK room sockets peers,
@@ -68,6 +72,18 @@ public:
     // The demo room's stream (on by default).
     void setDemoRoomEnabled(bool enabled);
     void setDemoInterval(int ms);
+    int demoInterval() const;
+    // Messages a second of the demo stream; 0 (the default) for the natural
+    // stream. Negative rates count as 0.
+    void setDemoRate(int perSecond);
+    int demoRate() const { return m_demoRate; }
+    // A tick of the demo stream elapsedMs after the previous one: pushes its
+    // messages to the demo room and returns how many it made. At a rate, a
+    // tick makes at most a second's worth (a stalled server does not catch
+    // up with a flood), and the fractions of a message carry over.
+    int pushDemoTick(qint64 elapsedMs);
+    // Messages the demo stream has made so far.
+    quint64 demoProduced() const { return m_demoStream.produced(); }
 
 signals:
     void loggedIn(const QString &roomId);
@@ -82,6 +98,7 @@ private:
     static bool isLogin(const QJsonObject &frame);
     void updateDemoTimer();
     void pushDemoMessages();
+    int pushDemoTickNs(qint64 elapsedNs);
 
     QHash<QWebSocket *, QString> m_roomOf; // logged-in clients
     QList<Login> m_logins;
@@ -89,6 +106,9 @@ private:
     QStringList m_keepAlives;
     bool m_demoEnabled = true;
     QTimer *m_demoTimer;
+    QElapsedTimer m_demoClock; // since the previous tick
+    int m_demoRate = 0;
+    qint64 m_demoOwed = 0; // billionths of a message not yet pushed
     RoomMessageGenerator m_demoStream;
 };
 

@@ -5,6 +5,9 @@
 #include "qcmddatamanager.h"
 #include "roomprotocol.h"
 #include "textcodec.h"
+#ifdef BRENNICK_SEND_QUEUE_HOOK
+#include "sendqueuehook.h"
+#endif
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -148,8 +151,15 @@ void SslEchoClient::addSendData(const QString &entry)
 {
     QMutexLocker lock(&m_queueMutex);
     m_sendQueue.append(entry);
-    while (m_sendQueue.size() > kMaxQueuedEntries)
+#ifdef BRENNICK_SEND_QUEUE_HOOK
+    reportSendQueue(SendQueueEvent::Queued, entry);
+#endif
+    while (m_sendQueue.size() > kMaxQueuedEntries) {
+#ifdef BRENNICK_SEND_QUEUE_HOOK
+        reportSendQueue(SendQueueEvent::Dropped, m_sendQueue.first());
+#endif
         m_sendQueue.removeFirst();
+    }
 }
 
 void SslEchoClient::clearSendData()

@@ -50,6 +50,10 @@ public:
     bool getIsNeedReConnect() const { return m_needReconnect; }
 
     bool isConnected() const { return m_connected; }
+    // The library's one client, or null; unlike getInstance, never creates it.
+    static SslEchoClient *current() { return s_instance; }
+    // The intake that every received text goes to.
+    QCmdDataManager *intake() const { return m_intake; }
     int queuedCount();
     // Tests may run the timers faster.
     void setIntervals(int keepAliveMs, int sendMs);

@@ -24,6 +24,9 @@ public:
         });
         connect(&m_socket, &QWebSocket::disconnected, this, &SabrethSocket::scheduleRetry);
     }
+    // Going away with the application object: the socket's last
+    // disconnection must not schedule a retry any more.
+    ~SabrethSocket() override { disconnect(&m_socket, nullptr, this, nullptr); }
 
     void send(const QString &text)
     {

@@ -2,6 +2,7 @@
 #include "filelogger.h"
 #include "qcmddatamanager.h"
 #include "roomsocketserver.h"
+#include "sendqueuehook.h"
 #include "sslechoclient.h"
 #include "testkit.h"
 #include "textcodec.h"
@@ -99,6 +100,7 @@ void TstSslEchoClient::init()
 
 void TstSslEchoClient::cleanup()
 {
+    brennick::setSendQueueObserver(nullptr);
     delete m_client;
     delete m_intake;
     delete m_server;
@@ -272,13 +274,34 @@ void TstSslEchoClient::queuedEntriesOnePerTickInOrder()
 
 void TstSslEchoClient::queueDropsTheOldestBeyondItsBound()
 {
+    // The static copy's observer sees every entry come in and every entry
+    // the bound pushes out, in order.
+    QStringList events;
+    brennick::setSendQueueObserver([&events](brennick::SendQueueEvent event, const QString &entry) {
+        events << (event == brennick::SendQueueEvent::Queued ? QStringLiteral("+")
+                                                             : QStringLiteral("-"))
+                        + entry.section(QStringLiteral("@#&"), 0, 0);
+    });
     open(*m_client);
     waitConnected(*m_client, 1);
     const int extra = 5;
-    for (int i = 0; i < SslEchoClient::kMaxQueuedEntries + extra; ++i)
+    QStringList expected;
+    for (int i = 0; i < SslEchoClient::kMaxQueuedEntries + extra; ++i) {
         m_client->addSendData(QStringLiteral("n%1@#&0@#&0").arg(i));
+        expected << QStringLiteral("+n%1").arg(i);
+        if (i >= SslEchoClient::kMaxQueuedEntries)
+            expected << QStringLiteral("-n%1").arg(i - SslEchoClient::kMaxQueuedEntries);
+    }
     QCOMPARE(m_client->queuedCount(), SslEchoClient::kMaxQueuedEntries);
+    QCOMPARE(events, expected);
+
+    // Sending and clearing are no drops by the bound; without an observer
+    // nothing is reported.
     m_client->SlotSendTimerEvent();
+    m_client->clearSendData();
+    brennick::setSendQueueObserver(nullptr);
+    m_client->addSendData(QStringLiteral("unseen@#&0@#&0"));
+    QCOMPARE(events, expected);
     QTRY_COMPARE(m_room->chatMessages().size(), 1);
     QCOMPARE(m_room->chatMessages().first().frame.value("chatmsg").toString(),
              QStringLiteral("n%1").arg(extra));

@@ -34,6 +34,7 @@ class TstRecords : public QObject
 private slots:
     void initTestCase();
     void requestsAndDeletions();
+    void bigBodiesStayWithinTheByteBudget();
     void framesChatAndKeepAlives();
     void pkTexts();
 
@@ -81,6 +82,38 @@ void TstRecords::requestsAndDeletions()
     QCOMPARE(deleted.size(), kRecordLimit);
     QCOMPARE(deleted.first(), QStringLiteral("f5"));
     QCOMPARE(deleted.last(), QString("f%1").arg(kRecordLimit + 4));
+}
+
+void TstRecords::bigBodiesStayWithinTheByteBudget()
+{
+    // Batches of megabytes, as a very busy room uploads them: the oldest go
+    // once the bodies pass the budget, the newest stays.
+    devserver::HttpServer *store = m_server.http("DATA_STORE");
+    store->clearRequests();
+    const int size = int(devserver::kRecordBytesLimit / 4) + 1;
+    QNetworkAccessManager manager;
+    const auto post = [&](int i) {
+        QNetworkRequest request(QUrl(m_server.origin("DATA_STORE") + QString("/big/%1").arg(i)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+        QNetworkReply *reply = manager.post(request, QByteArray(size, char('a' + i)));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        const bool answered = done.wait(kWaitMs);
+        delete reply;
+        return answered;
+    };
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(post(i));
+    const QList<devserver::HttpRequest> requests = store->requests();
+    QCOMPARE(requests.size(), 3);
+    QVERIFY(requests.first().target.endsWith("/big/2"));
+    QVERIFY(requests.last().target.endsWith("/big/4"));
+    QCOMPARE(requests.last().body, QByteArray(size, 'e'));
+
+    // Cleared, the budget starts afresh.
+    store->clearRequests();
+    for (int i = 5; i < 8; ++i)
+        QVERIFY(post(i));
+    QCOMPARE(store->requests().size(), 3);
 }
 
 void TstRecords::framesChatAndKeepAlives()
