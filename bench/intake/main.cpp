@@ -18,6 +18,7 @@
 //
 //   build/bin/bench_intake [COUNT ...]     (default 10000 100000 1000000)
 #include "filelogger.h"
+#include "procstatus.h"
 #include "qcmddatamanager.h"
 #include "roommessages.h"
 
@@ -34,19 +35,7 @@ namespace {
 constexpr int kMessagesPerTick = 100; // a busy room: 200 messages a second
 constexpr int kChunk = 1000; // texts made ahead of each timed stretch
 
-// A figure (in kB) from /proc/self/status.
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+using bench::statusKb;
 
 // Starts a new peak: the kernel sets the high-water mark to the current size.
 void resetPeak()

@@ -19,6 +19,7 @@
 //                         [--devserver-output FILE]
 #include "brennick.h"
 #include "demodata.h"
+#include "procstatus.h"
 #include "qcmddatamanager.h"
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
@@ -62,19 +63,7 @@ constexpr int kTaggedGiftValue = 10000;
 
 const QString kTagPrefix = QStringLiteral("bench-tag-");
 
-// A figure (in kB) from a /proc status file.
-qint64 statusKb(const QString &path, const char *field)
-{
-    QFile status(path);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+using bench::statusKb;
 
 qint64 ownKb(const char *field)
 {
