@@ -1,6 +1,7 @@
 #include "forwardlistener.h"
 
-#include <QJsonDocument>
+#include "messageview.h"
+
 #include <QJsonObject>
 
 namespace devserver {
@@ -21,7 +22,7 @@ QStringList ForwardListener::texts() const
 void ForwardListener::handleText(QWebSocket *socket, const QString &text)
 {
     Q_UNUSED(socket);
-    const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject message = tessiva::jsonFromNetwork(text.toUtf8()).object();
     const QString key = message.value(QStringLiteral("data"))
                                 .toObject()
                                 .value(QStringLiteral("kv_key"))

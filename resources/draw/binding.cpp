@@ -5,7 +5,6 @@
 #include "draw.h"
 
 #include <QPainterPath>
-#include <QRadialGradient>
 
 using namespace draw;
 
@@ -41,13 +40,7 @@ void dialogBase(QPainter &p, const QRectF &r)
     glow.setColorAt(1, Qt::transparent);
     p.fillRect(QRectF(0, kTitleBand, r.width(), 90), glow);
 
-    p.setPen(QPen(color::line, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    QLinearGradient foot(r.bottomLeft(), r.bottomRight());
-    foot.setColorAt(0, color::coral);
-    foot.setColorAt(1, color::amber);
-    p.fillRect(QRectF(1, r.bottom() - 3, r.width() - 2, 2), foot);
+    dialogFrame(p, r);
 }
 
 // Two chain links: the room and the account joined.

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -48,6 +49,23 @@ void crossGlyph(QPainter &p, const QRectF &r, const QColor &c, qreal width);
 void personGlyph(QPainter &p, const QRectF &r, const QColor &c);
 // The logo's tile with the play mark alone (small sizes).
 void logoTile(QPainter &p, const QRectF &r);
+
+// A loudspeaker's outline in the square of side r.width() at r's top left: a
+// box from `back` to `neck` and a cone widening from there to `mouth`, their
+// tops at `boxTop` and `coneTop`, mirrored about the middle. Every figure is
+// a fraction of the side.
+QPainterPath speakerOutline(const QRectF &r, qreal back, qreal neck, qreal mouth, qreal boxTop,
+                            qreal coneTop);
+
+// The sign-in dialogs: a dark ground, darker downwards, with a soft radial
+// glow (the colour as given, alpha included) below the title band; the dark
+// title band across the top with the small logo; the window's frame with a
+// thin accent line at its foot.
+constexpr qreal kDialogTitleBand = 30;
+void dialogGround(QPainter &p, const QRectF &r, const QPointF &glowCentre, qreal glowRadius,
+                  const QColor &glow);
+void dialogTitleBand(QPainter &p, const QRectF &r);
+void dialogFrame(QPainter &p, const QRectF &r);
 
 // Broadcast waves: rings of arcs around a centre, alternately coral and
 // amber, fading outwards; each ring is two arcs mirrored about the centre.

@@ -3,7 +3,6 @@
 #include "draw.h"
 
 #include <QPainterPath>
-#include <QRadialGradient>
 
 using namespace draw;
 
@@ -28,19 +27,11 @@ void inputBox(QPainter &p, const QRectF &box)
 
 void background(QPainter &p, const QRectF &r)
 {
-    QLinearGradient base(r.topLeft(), r.bottomLeft());
-    base.setColorAt(0, color::night);
-    base.setColorAt(1, QColor(0x14, 0x17, 0x23));
-    p.fillRect(r, base);
-
     // The header: a warm glow with waves around the logo and the name.
     const QPointF glowCentre(r.center().x(), 98);
-    QRadialGradient glow(glowCentre, 230);
     QColor warm = color::coral;
     warm.setAlpha(60);
-    glow.setColorAt(0, warm);
-    glow.setColorAt(1, Qt::transparent);
-    p.fillRect(QRectF(0, 30, r.width(), r.height() - 30), glow);
+    dialogGround(p, r, glowCentre, 230, warm);
     broadcastWaves(p, glowCentre, {4, 58, 26, 70, 14, 20, 140});
     logoTile(p, QRectF(glowCentre.x() - 28, 52, 56, 56));
     text(p, QRectF(0, 116, r.width(), 34), QStringLiteral("Korvane直播助手"), color::text, 24,
@@ -48,22 +39,12 @@ void background(QPainter &p, const QRectF &r)
     text(p, QRectF(0, 152, r.width(), 22), QStringLiteral("主播个人版 · 让每一场直播更轻松"),
          color::muted, 13);
 
-    // The title band.
-    p.fillRect(QRectF(0, 0, r.width(), 30), QColor(0x26, 0x2b, 0x3f, 230));
-    p.fillRect(QRectF(0, 29, r.width(), 1), color::line);
-    logoTile(p, QRectF(16, 5, 20, 20));
+    dialogTitleBand(p, r);
 
     inputBox(p, kAccountBox);
     inputBox(p, kPasswordBox);
 
-    // The frame and a thin accent line at the foot.
-    p.setPen(QPen(color::line, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    QLinearGradient foot(r.bottomLeft(), r.bottomRight());
-    foot.setColorAt(0, color::coral);
-    foot.setColorAt(1, color::amber);
-    p.fillRect(QRectF(1, r.bottom() - 3, r.width() - 2, 2), foot);
+    dialogFrame(p, r);
 }
 
 void loginButton(QPainter &p, const QRectF &r, bool hover)

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QTextStream>
 
 namespace draw {
@@ -72,6 +73,52 @@ void logoTile(QPainter &p, const QRectF &r)
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPath(play);
+}
+
+QPainterPath speakerOutline(const QRectF &r, qreal back, qreal neck, qreal mouth, qreal boxTop,
+                            qreal coneTop)
+{
+    const qreal s = r.width();
+    QPainterPath outline;
+    outline.moveTo(r.left() + s * back, r.top() + s * boxTop);
+    outline.lineTo(r.left() + s * neck, r.top() + s * boxTop);
+    outline.lineTo(r.left() + s * mouth, r.top() + s * coneTop);
+    outline.lineTo(r.left() + s * mouth, r.top() + s * (1 - coneTop));
+    outline.lineTo(r.left() + s * neck, r.top() + s * (1 - boxTop));
+    outline.lineTo(r.left() + s * back, r.top() + s * (1 - boxTop));
+    outline.closeSubpath();
+    return outline;
+}
+
+void dialogGround(QPainter &p, const QRectF &r, const QPointF &glowCentre, qreal glowRadius,
+                  const QColor &glow)
+{
+    QLinearGradient base(r.topLeft(), r.bottomLeft());
+    base.setColorAt(0, color::night);
+    base.setColorAt(1, QColor(0x14, 0x17, 0x23));
+    p.fillRect(r, base);
+    QRadialGradient soft(glowCentre, glowRadius);
+    soft.setColorAt(0, glow);
+    soft.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(0, kDialogTitleBand, r.width(), r.height() - kDialogTitleBand), soft);
+}
+
+void dialogTitleBand(QPainter &p, const QRectF &r)
+{
+    p.fillRect(QRectF(0, 0, r.width(), kDialogTitleBand), QColor(0x26, 0x2b, 0x3f, 230));
+    p.fillRect(QRectF(0, kDialogTitleBand - 1, r.width(), 1), color::line);
+    logoTile(p, QRectF(16, 5, 20, 20));
+}
+
+void dialogFrame(QPainter &p, const QRectF &r)
+{
+    p.setPen(QPen(color::line, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    QLinearGradient foot(r.bottomLeft(), r.bottomRight());
+    foot.setColorAt(0, color::coral);
+    foot.setColorAt(1, color::amber);
+    p.fillRect(QRectF(1, r.bottom() - 3, r.width() - 2, 2), foot);
 }
 
 void broadcastWaves(QPainter &p, const QPointF &c, const Waves &w)

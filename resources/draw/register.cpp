@@ -4,7 +4,6 @@
 #include "draw.h"
 
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <cmath>
 
@@ -153,19 +152,11 @@ void badge(QPainter &p, const QRectF &r, bool registration)
 
 void background(QPainter &p, const QRectF &r, bool registration)
 {
-    QLinearGradient base(r.topLeft(), r.bottomLeft());
-    base.setColorAt(0, color::night);
-    base.setColorAt(1, QColor(0x14, 0x17, 0x23));
-    p.fillRect(r, base);
-
     // The header: a warm glow with waves around the badge, and the heading.
     const QPointF centre(r.center().x(), 70);
-    QRadialGradient glow(centre, 210);
     QColor warm = registration ? color::coral : color::amber;
     warm.setAlpha(55);
-    glow.setColorAt(0, warm);
-    glow.setColorAt(1, Qt::transparent);
-    p.fillRect(QRectF(0, 30, r.width(), r.height() - 30), glow);
+    dialogGround(p, r, centre, 210, warm);
     broadcastWaves(p, centre, {3, 44, 22, 64, 16, 25, 130});
     badge(p, QRectF(centre.x() - 24, centre.y() - 24, 48, 48), registration);
     text(p, QRectF(0, 100, r.width(), 28),
@@ -176,10 +167,7 @@ void background(QPainter &p, const QRectF &r, bool registration)
                       : QStringLiteral("验证手机号后设置新的登录密码"),
          color::muted, 12);
 
-    // The title band.
-    p.fillRect(QRectF(0, 0, r.width(), 30), QColor(0x26, 0x2b, 0x3f, 230));
-    p.fillRect(QRectF(0, 29, r.width(), 1), color::line);
-    logoTile(p, QRectF(16, 5, 20, 20));
+    dialogTitleBand(p, r);
 
     // The fields.
     inputBox(p, rowBox(0, kBoxLeft, kAccountBoxRight));
@@ -191,14 +179,7 @@ void background(QPainter &p, const QRectF &r, bool registration)
     fieldIcon(p, 2, Icon::Lock);
     fieldIcon(p, 3, Icon::LockAgain);
 
-    // The frame and a thin accent line at the foot.
-    p.setPen(QPen(color::line, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
-    QLinearGradient foot(r.bottomLeft(), r.bottomRight());
-    foot.setColorAt(0, color::coral);
-    foot.setColorAt(1, color::amber);
-    p.fillRect(QRectF(1, r.bottom() - 3, r.width() - 2, 2), foot);
+    dialogFrame(p, r);
 }
 
 } // namespace

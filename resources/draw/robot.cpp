@@ -169,14 +169,7 @@ TESSIVA_DRAWING("robot/robot_up.png", 734, 125, [](QPainter &p, const QRectF &r)
 // The horn before the robot's message.
 TESSIVA_DRAWING("robot/horn.png", 26, 26, [](QPainter &p, const QRectF &r) {
     const qreal s = r.width();
-    QPainterPath horn;
-    horn.moveTo(r.left() + s * 0.10, r.top() + s * 0.38);
-    horn.lineTo(r.left() + s * 0.30, r.top() + s * 0.38);
-    horn.lineTo(r.left() + s * 0.64, r.top() + s * 0.14);
-    horn.lineTo(r.left() + s * 0.64, r.top() + s * 0.86);
-    horn.lineTo(r.left() + s * 0.30, r.top() + s * 0.62);
-    horn.lineTo(r.left() + s * 0.10, r.top() + s * 0.62);
-    horn.closeSubpath();
+    const QPainterPath horn = speakerOutline(r, 0.10, 0.30, 0.64, 0.38, 0.14);
     QLinearGradient fill(r.topLeft(), r.bottomRight());
     fill.setColorAt(0, color::coral);
     fill.setColorAt(1, color::amber);

@@ -8,14 +8,7 @@ using namespace draw;
 TESSIVA_DRAWING("volume/laba-nor.png", 32, 32, [](QPainter &p, const QRectF &r) {
     const qreal s = r.width();
     // The speaker: a box and its cone, in the accent gradient.
-    QPainterPath speaker;
-    speaker.moveTo(s * 0.12, s * 0.38);
-    speaker.lineTo(s * 0.28, s * 0.38);
-    speaker.lineTo(s * 0.50, s * 0.18);
-    speaker.lineTo(s * 0.50, s * 0.82);
-    speaker.lineTo(s * 0.28, s * 0.62);
-    speaker.lineTo(s * 0.12, s * 0.62);
-    speaker.closeSubpath();
+    const QPainterPath speaker = speakerOutline(r, 0.12, 0.28, 0.50, 0.38, 0.18);
     QLinearGradient g(QPointF(0, 0), QPointF(s, 0));
     g.setColorAt(0, color::coral);
     g.setColorAt(1, color::amber);

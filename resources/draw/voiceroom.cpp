@@ -34,14 +34,7 @@ void speaker(QPainter &p, const QRectF &r, bool on)
     const QColor ink = on ? kOn : kOff;
     buttonGround(p, r, ink);
     const qreal s = r.width();
-    QPainterPath body;
-    body.moveTo(r.left() + s * 0.22, r.top() + s * 0.40);
-    body.lineTo(r.left() + s * 0.34, r.top() + s * 0.40);
-    body.lineTo(r.left() + s * 0.52, r.top() + s * 0.25);
-    body.lineTo(r.left() + s * 0.52, r.top() + s * 0.75);
-    body.lineTo(r.left() + s * 0.34, r.top() + s * 0.60);
-    body.lineTo(r.left() + s * 0.22, r.top() + s * 0.60);
-    body.closeSubpath();
+    const QPainterPath body = speakerOutline(r, 0.22, 0.34, 0.52, 0.40, 0.25);
     p.setPen(Qt::NoPen);
     p.setBrush(on ? QColor(Qt::white) : kOff.lighter(140));
     p.drawPath(body);

@@ -175,19 +175,11 @@ public:
     int recordingDeviceInUse() override { return m_recording; }
     int useRecordingDevice(const AudioDeviceChoice &choice) override
     {
-        world().records.recordingChoices.push_back(choice.device_index);
-        if (choice.device_index < 0 || choice.device_index >= deviceCount(0))
-            return -1;
-        m_recording = choice.device_index;
-        return 0;
+        return useDevice(0, choice, world().records.recordingChoices, m_recording);
     }
     int usePlayoutDevice(const AudioDeviceChoice &choice) override
     {
-        world().records.playoutChoices.push_back(choice.device_index);
-        if (choice.device_index < 0 || choice.device_index >= deviceCount(1))
-            return -1;
-        m_playout = choice.device_index;
-        return 0;
+        return useDevice(1, choice, world().records.playoutChoices, m_playout);
     }
     int playoutDeviceInUse() override { return m_playout; }
     int setRemoteVolume(const std::string &userId, float volume) override
@@ -197,6 +189,17 @@ public:
     }
 
 private:
+    // Records the choice, and takes it when the device of that type exists.
+    int useDevice(int type, const AudioDeviceChoice &choice, std::vector<int> &choices,
+                  int &inUse)
+    {
+        choices.push_back(choice.device_index);
+        if (choice.device_index < 0 || choice.device_index >= deviceCount(type))
+            return -1;
+        inUse = choice.device_index;
+        return 0;
+    }
+
     QNAudioListener *m_listener = nullptr;
     int m_recording = 0;
     int m_playout = 0;
