@@ -137,10 +137,13 @@ QByteArray encodeGif(const GifAnimation &a)
     return out;
 }
 
-QByteArray richLevelGif(int level)
+namespace {
+
+GifAnimation richLevelAnimation(int level)
 {
     enum : char { Clear, Border, Plate, Upper, Shine, Ink };
-    constexpr int kWidth = 40, kHeight = 18, kRadius = 5, kScale = 2, kFrames = 10;
+    constexpr int kWidth = kRichLevelWidth, kHeight = kRichLevelHeight;
+    constexpr int kRadius = 5, kScale = 2, kFrames = 10;
     const quint32 base = tierColour(level);
 
     GifAnimation a;
@@ -195,7 +198,33 @@ QByteArray richLevelGif(int level)
         }
         a.frames.append(frame);
     }
-    return encodeGif(a);
+    return a;
+}
+
+} // namespace
+
+QByteArray richLevelGif(int level)
+{
+    return encodeGif(richLevelAnimation(level));
+}
+
+QByteArray richLevelPixels(int level)
+{
+    // The resting last frame, without the shine; index 0 stays transparent.
+    const GifAnimation a = richLevelAnimation(level);
+    const QByteArray &frame = a.frames.last();
+    QByteArray rgba(frame.size() * 4, '\0');
+    for (int i = 0; i < frame.size(); ++i) {
+        const int index = quint8(frame.at(i));
+        if (index == 0)
+            continue;
+        const quint32 rgb = a.palette.at(index);
+        rgba[4 * i] = char((rgb >> 16) & 0xff);
+        rgba[4 * i + 1] = char((rgb >> 8) & 0xff);
+        rgba[4 * i + 2] = char(rgb & 0xff);
+        rgba[4 * i + 3] = char(0xff);
+    }
+    return rgba;
 }
 
 namespace {

@@ -22,6 +22,10 @@ QByteArray encodeGif(const GifAnimation &animation);
 // The platform's rich-level badge: a rounded plate in the level's colour
 // with the level number and a shine that runs across it.
 QByteArray richLevelGif(int level);
+// The same badge at rest as RGBA pixels, row by row.
+constexpr int kRichLevelWidth = 40;
+constexpr int kRichLevelHeight = 18;
+QByteArray richLevelPixels(int level);
 
 // The platform's star-level icon as RGBA pixels, row by row: a rounded plate
 // in the level's colour with a gold star and the level number.

@@ -636,6 +636,12 @@ void PlatformStandIn::installPictures(HttpServer *pictures)
         if (request.path.startsWith(QLatin1String("/userlogo/")))
             return HttpResponse::text(makePngRgba(64, 64, avatarPixels(64, colourOf(request.path))),
                                       "image/png");
+        static const QRegularExpression richBadge(QStringLiteral("^/richlevel/([0-9]{1,2})\\.png$"));
+        const QRegularExpressionMatch rich = richBadge.match(request.path);
+        if (rich.hasMatch())
+            return HttpResponse::text(makePngRgba(kRichLevelWidth, kRichLevelHeight,
+                                                  richLevelPixels(rich.captured(1).toInt())),
+                                      "image/png");
         const int size = 24;
         return HttpResponse::text(makePng(size, size, colourOf(request.path)), "image/png");
     });
