@@ -1,3 +1,4 @@
+#include "intakerecords.h"
 #include "messageview.h"
 #include "qcmddatamanager.h"
 #include "roommessages.h"
@@ -56,10 +57,9 @@ QString refGiftId(const QJsonObject &o)
     return number != 0 ? QString::number(number) : refText(o, "giftid");
 }
 
-// "cmd" -> the entries it gives, each as its fields (as tst_cmddatamanager
-// lists them).
-using Records = QMap<int, QList<QStringList>>;
+using intakekit::Records;
 
+// The records the intake should give for a message.
 Records referenceRecords(const QJsonObject &message)
 {
     const QJsonObject content = message.value("content").toObject();
@@ -171,30 +171,6 @@ QString describe(const Records &records)
     QString out;
     QDebug(&out) << records;
     return out;
-}
-
-Records drain(brennick::QCmdDataManager &intake)
-{
-    Records all;
-    for (const auto &g : intake.getSocketCmdList_601())
-        all[601] << QStringList {g.sendername, g.senderid, g.senderkgid, g.receiverkgid,
-                                 g.senderrichlevel, g.giftid, g.giftname, g.image,
-                                 g.num, g.pvalue, g.time, g.userLogo, g.roomid};
-    for (const auto &r : intake.getSocketCmdList_201())
-        all[201] << QStringList {r.senderid,  r.rodivodid, r.userid,    r.nickname,
-                                 r.richlevel, r.time,      r.wellcomes, r.roomid};
-    for (const auto &s : intake.getSocketCmdList_1901())
-        all[1901] << QStringList {s.songName, s.nickName, s.userId, s.rodivodId, s.roomid, s.level};
-    const QList<QPair<int, QList<QString>>> texts = {
-            {321, intake.getSocketCmdList_321()},       {332, intake.getSocketCmdList_332()},
-            {333, intake.getSocketCmdList_333()},       {501, intake.getSocketCmdList_501()},
-            {300103, intake.getSocketCmdList_300103()},
-    };
-    for (const auto &t : texts) {
-        for (const QString &entry : t.second)
-            all[t.first] << QStringList {entry};
-    }
-    return all;
 }
 
 // --- Whether a text the document accepts repeats a key of one object, found
@@ -736,7 +712,7 @@ void TstMessageView::recordsSameAsTheDocument()
         const quint64 droppedBefore = intake.repeatingKeyCount();
         intake.appendSocketData(received);
         intake.SlotJSonGiftTimerEvent();
-        const Records actual = drain(intake);
+        const Records actual = intakekit::drain(intake);
         QVERIFY2(actual == expected,
                  qPrintable(QStringLiteral("%1\n  intake:   %2\n  document: %3")
                                     .arg(QString::fromLatin1(text.toPercentEncoding("{}\":,[]")),

@@ -1,7 +1,7 @@
 #include "guikit.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QListWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -39,15 +39,6 @@ QStringList RecordingPrompter::texts() const
     return all;
 }
 
-bool RecordingPrompter::waitForBoxes(int count, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (boxes.size() < count && t.elapsed() < timeoutMs)
-        QTest::qWait(10);
-    return boxes.size() >= count;
-}
-
 void RecordingPrompter::information(QWidget *, const QString &title, const QString &text)
 {
     boxes.append({QStringLiteral("information"), title, text});
@@ -78,6 +69,14 @@ bool useTemporaryHome(const QString &path)
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qunsetenv(variable);
     return true;
+}
+
+QStringList rowTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
 }
 
 QVariant runScript(QWebEngineView *view, const QString &script, int timeoutMs)

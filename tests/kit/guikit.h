@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtTest>
 
+class QListWidget;
 class QWebEngineView;
 class QWidget;
 
@@ -39,8 +40,6 @@ public:
 
     // The texts of the boxes shown so far.
     QStringList texts() const;
-    // Waits (running the event loop) until at least count boxes were shown.
-    bool waitForBoxes(int count, int timeoutMs = 10000);
 
     void information(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
@@ -63,6 +62,9 @@ bool useTemporaryHome(const QString &path);
 // Runs a script in the view's page and gives its result; an invalid value when
 // none came within timeoutMs.
 QVariant runScript(QWebEngineView *view, const QString &script, int timeoutMs = 15000);
+
+// The texts of a list widget's rows, in order.
+QStringList rowTexts(const QListWidget *list);
 
 } // namespace testkit
 

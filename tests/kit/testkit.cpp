@@ -85,6 +85,16 @@ QStringList waitForLines(const QString &path, int atLeast, int timeoutMs)
     }
 }
 
+bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) {
+        QTest::qWait(5);
+        step();
+    }
+    return done();
+}
+
 QByteArray captureFdImpl(int fd, void (*call)(void *), void *context)
 {
     QTemporaryFile file;

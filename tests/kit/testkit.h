@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace testkit {
 
 // A temporary configuration location and settings file for one test, with
@@ -45,6 +47,11 @@ QByteArray readFile(const QString &path);
 // The lines of a file once it holds at least atLeast of them, waiting up to
 // timeoutMs while the event loop runs; fewer lines when they never came.
 QStringList waitForLines(const QString &path, int atLeast, int timeoutMs = 10000);
+
+// Calls step until done() holds or timeoutMs passed, letting the event loop
+// run in between (replies arrive on loopback). Whether done() holds at the end.
+bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done,
+               int timeoutMs = 10000);
 
 // Runs fn with the standard output (fd 1) or standard error (fd 2) redirected
 // to a file, and returns what it wrote.

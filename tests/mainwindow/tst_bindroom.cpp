@@ -119,12 +119,9 @@ void TstBindRoom::signIn(const QString &password)
 
 bool TstBindRoom::settle()
 {
-    QDeadlineTimer deadline(kWaitMs);
-    while (m_dialog->requestFlag() != QBindKVRoomId::kIdleFlag && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        m_dialog->SlotTimerEvent();
-    }
-    return m_dialog->requestFlag() == QBindKVRoomId::kIdleFlag;
+    return testkit::pollUntil(
+            [this] { m_dialog->SlotTimerEvent(); },
+            [this] { return m_dialog->requestFlag() == QBindKVRoomId::kIdleFlag; }, kWaitMs);
 }
 
 void TstBindRoom::verifyRoom(const QString &room)

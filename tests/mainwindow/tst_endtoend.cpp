@@ -4,7 +4,7 @@
 // panel filled, the demo room bound and the room panel filled.
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "makerservice.h"
 #include "platform.h"
@@ -49,32 +49,27 @@ private slots:
 private:
     QVariant evaluate(QWebEngineView *view, const QString &script);
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
 };
 
 void TstEndToEnd::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
+    QString error;
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     // What the run script prepares under the configuration location.
     for (const QString &folder :
          {tessiva::RichLevelImgDir, tessiva::StarIconImgDir, tessiva::UserLogoImgDir})
-        QVERIFY(QDir().mkpath(m_config->configDir() + folder));
-
-    m_server = std::make_unique<devserver::DevServer>();
-    QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+        QVERIFY(QDir().mkpath(m_fixture.config->configDir() + folder));
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
 }
 
 void TstEndToEnd::cleanupTestCase()
 {
     m_prompter.reset();
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 QVariant TstEndToEnd::evaluate(QWebEngineView *view, const QString &script)
@@ -86,7 +81,7 @@ void TstEndToEnd::signInToBoundRoom()
 {
     // A fresh account state: no platform cookie, no room bound yet.
     devserver::MakerService::Account *account
-            = m_server->maker()->account(QString::fromLatin1(devserver::demo::kMobile));
+            = server()->maker()->account(QString::fromLatin1(devserver::demo::kMobile));
     account->roomId.clear();
     account->cookie.clear();
 
@@ -162,7 +157,7 @@ void TstEndToEnd::signInToBoundRoom()
     QTest::mouseClick(bind->pushButton_code, Qt::LeftButton);
     const QString code = bind->generatedCode();
     QCOMPARE(code.size(), 10);
-    m_server->platform()->setAnnouncement(room, QStringLiteral("今晚八点见 ") + code);
+    server()->platform()->setAnnouncement(room, QStringLiteral("今晚八点见 ") + code);
     QTest::mouseClick(bind->pushButton_bind, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(account->roomId, room, kChainTimeoutMs);
     QTRY_VERIFY(!bind->isVisible());

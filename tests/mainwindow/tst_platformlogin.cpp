@@ -3,7 +3,7 @@
 // signs in on.
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "loginpages.h"
 #include "platform.h"
@@ -98,29 +98,23 @@ private:
     bool signIn(QBrowserWidget *widget, const char *name, const char *password);
     int requestCount(const QString &path) const;
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<QBrowserWidget> m_browser;
 };
 
 void TstPlatformLogin::initTestCase()
 {
-    // Everything the web engine might keep lands in temporary folders.
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
-
-    m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
 }
 
 void TstPlatformLogin::cleanupTestCase()
 {
     // Pages go before the profile, which the application object owns.
     m_browser.reset();
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 QBrowserWidget *TstPlatformLogin::browser()
@@ -132,7 +126,7 @@ QBrowserWidget *TstPlatformLogin::browser()
 
 int TstPlatformLogin::requestCount(const QString &path) const
 {
-    return m_server->http(QStringLiteral("PLATFORM_LOGIN"))->requestsTo(path).size();
+    return server()->http(QStringLiteral("PLATFORM_LOGIN"))->requestsTo(path).size();
 }
 
 // Waits for a new request of the page and for the page to show its form.
@@ -336,7 +330,7 @@ void TstPlatformLogin::openingLoadsLoginPage()
 
     // The page got the address as written, with the time of the opening.
     const devserver::HttpRequest request
-            = m_server->http(QStringLiteral("PLATFORM_LOGIN"))->requestsTo(path).at(before);
+            = server()->http(QStringLiteral("PLATFORM_LOGIN"))->requestsTo(path).at(before);
     const QString clientTime = request.query.queryItemValue(QStringLiteral("clienttime"));
     quint64 time = 0;
     if (withTime) {
@@ -348,7 +342,7 @@ void TstPlatformLogin::openingLoadsLoginPage()
     } else {
         QVERIFY(clientTime.isEmpty());
     }
-    const QString origin = m_server->origin(QStringLiteral("PLATFORM_LOGIN"));
+    const QString origin = server()->origin(QStringLiteral("PLATFORM_LOGIN"));
     QCOMPARE(origin + QString::fromLatin1(request.target), widget->loginPageAddress(type, time));
 }
 
@@ -357,7 +351,7 @@ void TstPlatformLogin::openingLoadsLoginPage()
 void TstPlatformLogin::loginPagesCheckQueryAndSignIn()
 {
     QNetworkAccessManager network;
-    const QString origin = m_server->origin(QStringLiteral("PLATFORM_LOGIN"));
+    const QString origin = server()->origin(QStringLiteral("PLATFORM_LOGIN"));
     const auto fetch = [&](const QString &target, const QByteArray &form, int *status,
                            QList<QNetworkCookie> *cookies = nullptr) {
         QNetworkRequest request(QUrl(origin + target, QUrl::TolerantMode));
@@ -399,7 +393,7 @@ void TstPlatformLogin::loginPagesCheckQueryAndSignIn()
 
     // A wrong password shows the form again with the error and sets nothing;
     // the name typed stays, escaped.
-    m_server->loginPages()->clearSignIns();
+    server()->loginPages()->clearSignIns();
     QList<QNetworkCookie> cookies;
     QString body = fetch(qq, "username=%3Cb%3Edemoanchor&password=wrong", &status, &cookies);
     QCOMPARE(status, 200);
@@ -424,11 +418,11 @@ void TstPlatformLogin::loginPagesCheckQueryAndSignIn()
              QLatin1String(devserver::demo::kCookie));
     bool found = false;
     const devserver::PlatformUser user
-            = m_server->platform()->userOfCookie("RodIv=" + rodIv.value(), &found);
+            = server()->platform()->userOfCookie("RodIv=" + rodIv.value(), &found);
     QVERIFY(found);
     QCOMPARE(user.userId, QLatin1String(devserver::demo::kAnchorUserId));
 
-    const QList<devserver::PlatformSignIn> attempts = m_server->loginPages()->signIns();
+    const QList<devserver::PlatformSignIn> attempts = server()->loginPages()->signIns();
     QCOMPARE(attempts.size(), 3);
     QCOMPARE(attempts.at(0).page, QStringLiteral("qq"));
     QCOMPARE(attempts.at(0).clientTime, QStringLiteral("1700000000"));
@@ -519,7 +513,7 @@ void TstPlatformLogin::newOpeningReportsAgain()
     QVERIFY(waitForPage(widget, QStringLiteral("/weixin/index.php"), before));
     // The store was emptied first: the page got no cookie of the sign-in
     // before.
-    const devserver::HttpRequest page = m_server->http(QStringLiteral("PLATFORM_LOGIN"))
+    const devserver::HttpRequest page = server()->http(QStringLiteral("PLATFORM_LOGIN"))
                                                 ->requestsTo(QStringLiteral("/weixin/index.php"))
                                                 .at(before);
     QVERIFY2(!page.header("cookie").contains("RodIv="), page.header("cookie").constData());
@@ -536,7 +530,7 @@ void TstPlatformLogin::newOpeningReportsAgain()
     QVERIFY(reported.wait(kEngineTimeoutMs) || reported.count() == 1);
     QCOMPARE(reported.count(), 1);
     QCOMPARE(reported.at(0).at(0).toString(), viewerCookie());
-    const devserver::PlatformSignIn last = m_server->loginPages()->signIns().constLast();
+    const devserver::PlatformSignIn last = server()->loginPages()->signIns().constLast();
     QCOMPARE(last.page, QStringLiteral("weixin"));
     QCOMPARE(last.userId, QLatin1String(devserver::demo::kViewerUserId));
 }

@@ -3,7 +3,7 @@
 // with their pictures and star tags, and what the pages are handed.
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "hollisfer.h"
 #include "makerservice.h"
@@ -107,32 +107,27 @@ private:
     devserver::MakerService::Account *account();
     int requests(const QString &origin, const QString &path) const
     {
-        return m_server->http(origin)->requestsTo(path).size();
+        return server()->http(origin)->requestsTo(path).size();
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
 };
 
 void TstSessionChain::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
+    QString error;
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     for (const QString &folder :
          {tessiva::RichLevelImgDir, tessiva::StarIconImgDir, tessiva::UserLogoImgDir})
-        QVERIFY(QDir().mkpath(m_config->configDir() + folder));
-
-    m_server = std::make_unique<devserver::DevServer>();
-    QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+        QVERIFY(QDir().mkpath(m_fixture.config->configDir() + folder));
 }
 
 void TstSessionChain::cleanupTestCase()
 {
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 void TstSessionChain::init()
@@ -149,7 +144,7 @@ void TstSessionChain::cleanup()
 
 devserver::MakerService::Account *TstSessionChain::account()
 {
-    return m_server->maker()->account(QString::fromLatin1(devserver::demo::kMobile));
+    return server()->maker()->account(QString::fromLatin1(devserver::demo::kMobile));
 }
 
 void TstSessionChain::signIn(const QString &roomId, const QString &cookie)
@@ -262,7 +257,7 @@ void TstSessionChain::storedCookieToken()
     QFETCH(QString, token);
     QFETCH(QString, robotCookie);
     signIn(QString(), stored);
-    const int userRequests = m_server->http(QStringLiteral("PLATFORM_WEB"))->requests().size();
+    const int userRequests = server()->http(QStringLiteral("PLATFORM_WEB"))->requests().size();
     auto w = openWindow();
     QVERIFY(waitIdle(*w));
 
@@ -271,7 +266,7 @@ void TstSessionChain::storedCookieToken()
     QCOMPARE(robot->rodIvodCookie(), robotCookie);
     // The platform user is asked for only with a platform cookie; an unknown
     // user leaves the account panel offering the sign-in.
-    QCOMPARE(m_server->http(QStringLiteral("PLATFORM_WEB"))->requests().size() > userRequests,
+    QCOMPARE(server()->http(QStringLiteral("PLATFORM_WEB"))->requests().size() > userRequests,
              !robotCookie.isEmpty());
     QCOMPARE(w->stackedWidget_log->currentIndex(), 0);
 }
@@ -333,7 +328,8 @@ void TstSessionChain::storedSettingsAppliedAndSavedOnChange()
 void TstSessionChain::nothingSavedBeforeUsableLoad()
 {
     signIn(QString(), QString());
-    m_server->http(QStringLiteral("MAKER_WEB"))->overrideNext(kSelectConfig, HttpResponse::noReply());
+    server()->http(QStringLiteral("MAKER_WEB"))
+            ->overrideNext(kSelectConfig, HttpResponse::noReply());
     const int selects = requests(QStringLiteral("MAKER_WEB"), kSelectConfig);
     const int updates = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
     auto w = openWindow();
@@ -353,7 +349,7 @@ void TstSessionChain::failedLoadAsksAgain()
 {
     account()->basicConfig = storedForm(robotDocument(QStringLiteral("{\"lineEdit_welcome\":\"kept\"}")));
     signIn(QString(), QString());
-    m_server->http(QStringLiteral("MAKER_WEB"))
+    server()->http(QStringLiteral("MAKER_WEB"))
             ->overrideNext(kSelectConfig, HttpResponse::error(500, "busy"));
     const int selects = requests(QStringLiteral("MAKER_WEB"), kSelectConfig);
     const int updates = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
@@ -407,7 +403,7 @@ void TstSessionChain::anchorReplyThatFailsKeepsTheRoom()
     // bound room.
     w->SlotBindRoomOK(QStringLiteral("424242"));
     QVERIFY(waitIdle(*w));
-    m_server->http(QStringLiteral("PLATFORM_SERVICE"))
+    server()->http(QStringLiteral("PLATFORM_SERVICE"))
             ->overrideNext(kRoomInfo + room, HttpResponse::error(502));
     w->SlotBindRoomOK(room);
     QVERIFY(waitIdle(*w));
@@ -430,7 +426,7 @@ void TstSessionChain::anchorWithoutStarIcon()
             {QStringLiteral("userLogo"), QString()},
             {QStringLiteral("starIcon"), QString()},
             {QStringLiteral("roomId"), room}};
-    m_server->http(QStringLiteral("PLATFORM_SERVICE"))
+    server()->http(QStringLiteral("PLATFORM_SERVICE"))
             ->overrideNext(kRoomInfo + room,
                            HttpResponse::json(QJsonObject {{QStringLiteral("code"), 0},
                                                            {QStringLiteral("data"), data}}));
@@ -446,19 +442,19 @@ void TstSessionChain::pictureThatNeverComesEndsTheWait()
 {
     // A room whose star icon the picture host does not have.
     devserver::PlatformRoom room
-            = m_server->platform()->room(QString::fromLatin1(devserver::demo::kRoomId));
+            = server()->platform()->room(QString::fromLatin1(devserver::demo::kRoomId));
     room.roomId = QStringLiteral("100077");
     room.customId = QStringLiteral("7777");
     room.starLevel = QStringLiteral("gone");
     room.starTags.clear(); // its anchor's tags stay the demo room's
-    m_server->platform()->addRoom(room);
+    server()->platform()->addRoom(room);
 
     signIn(QString(), QString());
     auto w = openWindow();
     QVERIFY(waitIdle(*w));
     w->SlotBindRoomOK(room.roomId);
     QTRY_VERIFY_WITH_TIMEOUT(
-            !m_server->pictures()->requestsTo(QStringLiteral("/starIcon/gone.png")).isEmpty(),
+            !server()->pictures()->requestsTo(QStringLiteral("/starIcon/gone.png")).isEmpty(),
             kChainTimeoutMs);
     QTest::qWait(300);
     QCOMPARE(w->requestFlag(), QTessivaAssistant::kAnchorImagesFlag);
@@ -478,13 +474,13 @@ void TstSessionChain::pictureThatNeverComesEndsTheWait()
 void TstSessionChain::noTagsShowsTheNoTagText()
 {
     const QString roomId = QString::fromLatin1(devserver::demo::kRoomId);
-    const QList<devserver::StarTag> seeded = m_server->platform()->room(roomId).starTags;
-    m_server->platform()->setStarTags(roomId, {});
+    const QList<devserver::StarTag> seeded = server()->platform()->room(roomId).starTags;
+    server()->platform()->setStarTags(roomId, {});
     signIn(roomId, QString());
     auto w = openWindow();
     QTRY_COMPARE_WITH_TIMEOUT(w->widget_zhubo_tag->tagLabels().size(), 1, kChainTimeoutMs);
     QCOMPARE(w->widget_zhubo_tag->tagLabels().first()->text(), QStringLiteral("暂无标签"));
-    m_server->platform()->setStarTags(roomId, seeded);
+    server()->platform()->setStarTags(roomId, seeded);
     QVERIFY(waitIdle(*w));
 }
 

@@ -4,7 +4,7 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "qjsonassist.h"
 #include "qrobotwidget.h"
@@ -38,13 +38,7 @@ const QStringList kDefaults {
         QStringLiteral("小小红包能升富，点点关注不迷路，文明聊天要记住，系统点歌就是酷，喜欢你就开守护！[/亲亲]"),
         QStringLiteral("万水千山总是情，送点礼物行不行~山穷水尽疑无路，点点关注不迷路~山外青山楼外楼，主播可爱又温柔~")};
 
-QStringList rowTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
+using testkit::rowTexts;
 
 // A speech page whose texts are recorded instead of queued.
 struct Recorded
@@ -85,22 +79,18 @@ private slots:
     void stopEmptiesQueuePauseKeepsIt();
 
 private:
-    devserver::RoomSocketServer *roomSocket() const { return m_server->roomSocket(); }
+    devserver::RoomSocketServer *roomSocket() const { return server()->roomSocket(); }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
 };
 
 void TstAutoSpeak::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
-    m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     roomSocket()->setDemoRoomEnabled(false);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     QJsonAssist::getInstance()->setRodIvodToken(kPlatformToken);
@@ -109,7 +99,7 @@ void TstAutoSpeak::initTestCase()
 void TstAutoSpeak::cleanupTestCase()
 {
     Brennick::getInstance()->closeSslEchoClient();
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 void TstAutoSpeak::defaults()

@@ -5,17 +5,17 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "forwardlistener.h"
-#include "makerservice.h"
 #include "guikit.h"
+#include "makerservice.h"
 #include "pembrake.h"
 #include "qjsonassist.h"
-#include "recordingplayer.h"
 #include "qmiddledataclass.h"
 #include "qrobotwidget.h"
 #include "qspraymonitoringwidget.h"
 #include "qtbasicrobotwidget.h"
+#include "recordingplayer.h"
 #include "roommessages.h"
 #include "roomsocketserver.h"
 #include "sabreth.h"
@@ -127,23 +127,19 @@ private slots:
     void oneTickAgainstRoomSocket();
 
 private:
-    devserver::RoomSocketServer *roomSocket() const { return m_server->roomSocket(); }
-    devserver::ForwardListener *listener() const { return m_server->forwardListener(); }
+    devserver::RoomSocketServer *roomSocket() const { return server()->roomSocket(); }
+    devserver::ForwardListener *listener() const { return server()->forwardListener(); }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
 };
 
 void TstBasicRobot::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
-    m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     roomSocket()->setDemoRoomEnabled(false);
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
     QJsonAssist::getInstance()->setRodIvodToken(kPlatformToken);
@@ -153,7 +149,7 @@ void TstBasicRobot::initTestCase()
 void TstBasicRobot::cleanupTestCase()
 {
     Brennick::getInstance()->closeSslEchoClient();
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 void TstBasicRobot::init()
@@ -395,13 +391,13 @@ void TstBasicRobot::batchToDataStore()
 
     // The batch reaches the data store: one upload per key, keys in order,
     // each an array in filing order; the next batch sends nothing.
-    const int before = m_server->maker()->uploads().size();
+    const int before = server()->maker()->uploads().size();
     r.page.SlotLocalServerTimerEvent();
     QVERIFY(r.page.pendingEventsCopy().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->maker()->uploads().size(), before + 3, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server()->maker()->uploads().size(), before + 3, kWaitMs);
     // (Requests may overtake each other on the way: compare by key.)
     QMap<QString, QString> byKey;
-    for (const auto &upload : m_server->maker()->uploads().mid(before))
+    for (const auto &upload : server()->maker()->uploads().mid(before))
         byKey.insert(upload.key, upload.value);
     QCOMPARE(byKey.keys(), (QStringList {"1901", "201", "601"}));
     const QJsonArray enters = QJsonDocument::fromJson(byKey.value("201").toUtf8()).array();
@@ -412,7 +408,7 @@ void TstBasicRobot::batchToDataStore()
     QCOMPARE(QJsonDocument::fromJson(byKey.value("601").toUtf8()).array().size(), 1);
     r.page.SlotLocalServerTimerEvent();
     QTest::qWait(100);
-    QCOMPARE(m_server->maker()->uploads().size(), before + 3);
+    QCOMPARE(server()->maker()->uploads().size(), before + 3);
 }
 
 void TstBasicRobot::localSocketBacklog()
@@ -444,9 +440,9 @@ void TstBasicRobot::localSocketBacklog()
     listener()->close();
     Recorded r;
     r.page.forwardSong(kv_rodivod::KV_Sing_Model());
-    const int before = m_server->maker()->uploads().size();
+    const int before = server()->maker()->uploads().size();
     r.page.SlotLocalServerTimerEvent();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->maker()->uploads().size(), before + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(server()->maker()->uploads().size(), before + 1, kWaitMs);
     QVERIFY(listener()->listen(port));
     local->reset();
 }

@@ -6,7 +6,7 @@
 #include "credentials.h"
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "hollisfer.h"
 #include "platform.h"
@@ -117,30 +117,26 @@ private:
     // Start clicked and the room socket logged in.
     bool startRunning(QRobotWidget &page);
     int addressRequests() const;
-    devserver::RoomSocketServer *roomSocket() const { return m_server->roomSocket(); }
+    devserver::RoomSocketServer *roomSocket() const { return server()->roomSocket(); }
     devserver::HttpServer *scheduler() const
     {
-        return m_server->http(QStringLiteral("SOCKET_SCHEDULER"));
+        return server()->http(QStringLiteral("SOCKET_SCHEDULER"));
     }
     // Forgets the socket address kept from earlier replies: a code-0 reply
     // without addresses leaves no host.
     static void forgetKeptAddress();
     static void keepAddress(const QString &host, const QString &token);
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
     std::unique_ptr<testkit::RecordingPrompter> m_prompter;
 };
 
 void TstRobotWidget::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
-    m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     // A quiet room: only what the tests push.
     roomSocket()->setDemoRoomEnabled(false);
 }
@@ -148,7 +144,7 @@ void TstRobotWidget::initTestCase()
 void TstRobotWidget::cleanupTestCase()
 {
     Brennick::getInstance()->closeSslEchoClient();
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 void TstRobotWidget::init()
@@ -279,7 +275,7 @@ void TstRobotWidget::startOpensTheRoomSocket()
     // One login at the address the scheduler gave, with the room, the
     // platform user and both tokens.
     QCOMPARE(addressRequests(), 1);
-    const devserver::SocketGrant grant = m_server->platform()->socketGrants().last();
+    const devserver::SocketGrant grant = server()->platform()->socketGrants().last();
     QCOMPARE(grant.host, roomSocket()->address());
     QCOMPARE(roomSocket()->logins().size(), 1);
     const QJsonObject login = roomSocket()->logins().first().frame;
@@ -290,8 +286,8 @@ void TstRobotWidget::startOpensTheRoomSocket()
     QCOMPARE(roomSocket()->loggedInCount(kRoom), 1);
 
     // The log tells the start, the poll and the reply, the socket token masked.
-    const QString log = tessiva::fromLocal8Bit(testkit::readFile(m_config->logDir()
-                                                                 + QStringLiteral("/info.log")));
+    const QString log = tessiva::fromLocal8Bit(
+            testkit::readFile(m_fixture.config->logDir() + QStringLiteral("/info.log")));
     QVERIFY(log.contains(QStringLiteral("\t开启场控， 获取服务器信息 ")));
     QVERIFY(log.contains(QStringLiteral("\t开始 获取服务器信息 ")));
     QVERIFY(log.contains(QStringLiteral("\t结束 获取服务器信息 {")));
@@ -366,8 +362,9 @@ void TstRobotWidget::addressReplies()
     QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("停止"));
     QVERIFY(m_prompter->boxes.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->logins().size(), 1, kWaitMs);
-    const QString expected
-            = socketToken.isEmpty() ? m_server->platform()->socketGrants().last().token : socketToken;
+    const QString expected = socketToken.isEmpty()
+            ? server()->platform()->socketGrants().last().token
+            : socketToken;
     QCOMPARE(roomSocket()->logins().first().frame.value(QStringLiteral("soctoken")).toString(),
              expected);
 }
@@ -491,7 +488,7 @@ void TstRobotWidget::reconnectKeepsTheQueue()
     QCOMPARE(addressRequests(), requests + 1);
     QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->logins().size(), 2, kWaitMs);
     QCOMPARE(roomSocket()->logins().last().frame.value(QStringLiteral("soctoken")).toString(),
-             m_server->platform()->socketGrants().last().token);
+             server()->platform()->socketGrants().last().token);
     QVERIFY(page->basicRobotWidget()->isRobotRunning());
     QVERIFY(page->autoSpeakWidget()->isSpeaking());
     QTRY_VERIFY_WITH_TIMEOUT(!roomSocket()->chatMessages().isEmpty(), kWaitMs);
@@ -525,7 +522,7 @@ void TstRobotWidget::reconnectCheckIdle()
 QByteArray TstRobotWidget::postControl(const QString &path, const QByteArray &body)
 {
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(m_server->origin(QStringLiteral("PLATFORM_SERVICE")) + path));
+    QNetworkRequest request(QUrl(server()->origin(QStringLiteral("PLATFORM_SERVICE")) + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kWaitMs))

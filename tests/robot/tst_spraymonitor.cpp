@@ -3,7 +3,7 @@
 // library, the keyword list driven by clicks, and its settings section.
 #include "demodata.h"
 #include "devserver.h"
-#include "devserverkit.h"
+#include "devserverfixture.h"
 #include "guikit.h"
 #include "hollisfer.h"
 #include "platform.h"
@@ -43,13 +43,7 @@ QString key(const QString &id, const QString &name)
     return id + "@#&" + name;
 }
 
-QStringList rowTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
+using testkit::rowTexts;
 
 using Monitor = std::unique_ptr<QSprayMonitoringWidget>;
 
@@ -78,24 +72,20 @@ private slots:
 
 private:
     Monitor newMonitor();
-    devserver::PlatformStandIn *platform() const { return m_server->platform(); }
+    devserver::PlatformStandIn *platform() const { return server()->platform(); }
     // The actions recorded since the given count, sorted: "banChat", "kickOut"
     // or both joined with "+".
     QString actionsSince(int from) const;
 
-    QTemporaryDir m_home;
-    std::unique_ptr<testkit::TestConfig> m_config;
-    std::unique_ptr<devserver::DevServer> m_server;
+    devserver::DevServer *server() const { return m_fixture.server.get(); }
+
+    testkit::DevServerFixture m_fixture;
 };
 
 void TstSprayMonitor::initTestCase()
 {
-    QVERIFY(m_home.isValid() && testkit::useTemporaryHome(m_home.path()));
-    m_config = std::make_unique<testkit::TestConfig>();
-    QVERIFY(m_config->isValid());
-    m_server = std::make_unique<devserver::DevServer>();
     QString error;
-    QVERIFY2(testkit::startDevServer(*m_server, *m_config, &error), qPrintable(error));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
 
     // The platform library learns the cookie and the bound room, as the main
     // window has it do after sign-in.
@@ -108,7 +98,7 @@ void TstSprayMonitor::initTestCase()
 
 void TstSprayMonitor::cleanupTestCase()
 {
-    m_server.reset();
+    m_fixture.server.reset();
 }
 
 void TstSprayMonitor::init()

@@ -3,7 +3,6 @@
 #include "textcodec.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTimer>
 #include <QtTest>
@@ -23,19 +22,6 @@ inline int runUntilQuit(const std::function<void()> &action, int guardMs = 20000
     guard.start(guardMs);
     QTimer::singleShot(0, action);
     return QCoreApplication::exec();
-}
-
-// Calls step until done() holds or timeoutMs passed, letting the event loop
-// run in between (replies arrive on loopback).
-inline bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done,
-                      int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        step();
-    }
-    return done();
 }
 
 // The texts of the info-log lines in the GBK bytes, without time and source.

@@ -90,8 +90,8 @@ void TstAppVersionWidget::init()
 
 bool TstAppVersionWidget::waitDecided(QAppVersionWidget &w)
 {
-    return startupkit::pollUntil([&w] { w.SlotTimerEvent(); },
-                                 [&w] { return w.mode() != Mode::Checking; });
+    return testkit::pollUntil([&w] { w.SlotTimerEvent(); },
+                              [&w] { return w.mode() != Mode::Checking; });
 }
 
 void TstAppVersionWidget::versionTokens_data()

@@ -185,8 +185,8 @@ void TstLoginWidget::trigger(QWidget &w, Trigger how)
 
 bool TstLoginWidget::waitForVerdict(TestLoginWidget &w)
 {
-    return startupkit::pollUntil([&w] { w.SlotTimerEvent(); },
-                                 [&w] { return w.state() != QLoginWidget::WaitingForReply; });
+    return testkit::pollUntil([&w] { w.SlotTimerEvent(); },
+                              [&w] { return w.state() != QLoginWidget::WaitingForReply; });
 }
 
 bool TstLoginWidget::signIn(TestLoginWidget &w)
@@ -203,7 +203,7 @@ QList<qint64> TstLoginWidget::startCompanions()
         const qint64 pid = tessiva::process::startDetached(m_companionDir + "/" + name, {});
         const bool running
                 = pid > 0
-                && startupkit::pollUntil(
+                && testkit::pollUntil(
                           [] {}, [&] { return tessiva::process::findByName(name).contains(pid); });
         if (running)
             pids << pid;

@@ -4,6 +4,7 @@
 #include "quinlo.h"
 #include "quinlosim.h"
 #include "quinlotoken.h"
+#include "roomnotes.h"
 #include "testkit.h"
 
 #include <QJsonArray>
@@ -26,63 +27,15 @@ std::string tokenFor(const char *room, const char *member)
     return quinlo_token::make(QString::fromLatin1(room), QString::fromLatin1(member)).toStdString();
 }
 
-// A listener that notes what its room tells it, releasing every track info.
-struct Notes : QNRoomInterface::QNRoomListener
-{
-    QStringList events;
-    void OnJoinResult(int code, const std::string &, const quinlo_v2::UserInfoList &users,
-                      const quinlo_v2::TrackInfoList &tracks, bool) override
-    {
-        QStringList ids;
-        for (const auto &u : users)
-            ids << QString::fromStdString(u.user_id);
-        events << QStringLiteral("join %1 %2 tracks %3").arg(code).arg(ids.join(',')).arg(tracks.size());
-        for (QNTrackInfo *t : tracks)
-            t->Release();
-    }
-    void handleKickedOut(int, const std::string &, const std::string &) override
-    {
-        events << QStringLiteral("kicked");
-    }
-    void handleRoomStateChanged(int) override {}
-    void handleTracksPublished(int, const std::string &, const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t) {
-            events << QStringLiteral("published %1").arg(QString::fromStdString(i->trackId()));
-            i->Release();
-        }
-    }
-    void handleTracksReleased(int, const std::string &, const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t)
-            i->Release();
-    }
-    void handleRemoteTracksAdded(const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t) {
-            events << QStringLiteral("track of %1").arg(QString::fromStdString(i->userId()));
-            i->Release();
-        }
-    }
-    void handleRemoteTracksRemoved(const quinlo_v2::TrackIdList &) override {}
-    void handleRemoteUserJoined(const std::string &id, const std::string &) override
-    {
-        events << QStringLiteral("joined %1").arg(QString::fromStdString(id));
-    }
-    void handleRemoteUserLeft(const std::string &id, int) override
-    {
-        events << QStringLiteral("left %1").arg(QString::fromStdString(id));
-    }
-    void handleSubscribeResult(int, const std::string &, const quinlo_v2::TrackIdList &) override {}
-    void handleRemoteMute(const std::string &, bool) override {}
-    void handleError(int) override {}
-};
-
 // A room of the devserver's audio-room service with its listener; pump()
 // delivers what has arrived.
 struct Client
 {
-    Client() : room(QNRoomInterface::ObtainRoomInterface()) { room->attachRoomListener(&notes); }
+    Client() : room(QNRoomInterface::ObtainRoomInterface())
+    {
+        notes.notePublished = true;
+        room->attachRoomListener(&notes);
+    }
     ~Client() { QNRoomInterface::DestroyRoomInterface(room); }
     QString last()
     {
@@ -90,7 +43,7 @@ struct Client
         return notes.events.isEmpty() ? QString() : notes.events.last();
     }
     QNRoomInterface *room;
-    Notes notes;
+    voicekit::RoomNotes notes;
 };
 } // namespace
 

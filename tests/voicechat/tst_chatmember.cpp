@@ -11,7 +11,6 @@
 #include "testkit.h"
 #include "textcodec.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -106,10 +105,7 @@ void TstChatMember::init()
 
 bool TstChatMember::settle(QChatMemberWidget &seat)
 {
-    QDeadlineTimer deadline(kWaitMs);
-    while (seat.pendingRequests() > 0 && !deadline.hasExpired())
-        QTest::qWait(5);
-    return seat.pendingRequests() == 0;
+    return QTest::qWaitFor([&seat] { return seat.pendingRequests() == 0; }, kWaitMs);
 }
 
 QStringList TstChatMember::cached(const QString &folder) const

@@ -115,10 +115,7 @@ void TstOwnerGift::cleanup()
 bool TstOwnerGift::pollOnce(QOwnerGiftThread &poll)
 {
     poll.SlotTimerEvent();
-    QDeadlineTimer deadline(kWaitMs);
-    while (poll.isRequestPending() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return !poll.isRequestPending();
+    return QTest::qWaitFor([&poll] { return !poll.isRequestPending(); }, kWaitMs);
 }
 
 bool TstOwnerGift::ownerOpensRoomB()

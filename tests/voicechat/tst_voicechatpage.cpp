@@ -158,23 +158,16 @@ void TstVoiceChatPage::signIn(const Account &a)
 
 bool TstVoiceChatPage::settle()
 {
-    QDeadlineTimer deadline(kWaitMs);
-    while (m_page->pendingFlag() != QAudioVideoWidget::kIdle && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        m_page->SlotWebTimerEvent();
-    }
-    return m_page->pendingFlag() == QAudioVideoWidget::kIdle;
+    return testkit::pollUntil([this] { m_page->SlotWebTimerEvent(); },
+                              [this] { return m_page->pendingFlag() == QAudioVideoWidget::kIdle; },
+                              kWaitMs);
 }
 
 bool TstVoiceChatPage::settleDialog()
 {
     QRoomCodeWidget *d = m_page->roomCodeWidget();
-    QDeadlineTimer deadline(kWaitMs);
-    while (d->pendingFlag() != QRoomCodeWidget::kIdle && !deadline.hasExpired()) {
-        QTest::qWait(5);
-        d->SlotWebTimerEvent();
-    }
-    return d->pendingFlag() == QRoomCodeWidget::kIdle;
+    return testkit::pollUntil([d] { d->SlotWebTimerEvent(); },
+                              [d] { return d->pendingFlag() == QRoomCodeWidget::kIdle; }, kWaitMs);
 }
 
 bool TstVoiceChatPage::chatCall(const Account &a, const QString &path,

@@ -5,6 +5,7 @@
 #include "quinlo.h"
 #include "quinlosim.h"
 #include "quinlotoken.h"
+#include "roomnotes.h"
 #include "testkit.h"
 #include "textcodec.h"
 #include "voiceroomkit.h"
@@ -354,62 +355,10 @@ void TstVoiceRoom::trackInfosAllReleased()
     QCOMPARE(quinlo_sim::members(kRoom), std::vector<std::string>({s(kOwner)}));
 }
 
-namespace {
-// A bare listener that notes what the room tells it.
-struct Notes : quinlo_v2::QNRoomInterface::QNRoomListener
-{
-    QStringList events;
-    void OnJoinResult(int code, const std::string &, const quinlo_v2::UserInfoList &users,
-                      const quinlo_v2::TrackInfoList &tracks, bool) override
-    {
-        QStringList ids;
-        for (const auto &u : users)
-            ids << QString::fromStdString(u.user_id);
-        events << QStringLiteral("join %1 %2 tracks %3").arg(code).arg(ids.join(',')).arg(tracks.size());
-        for (QNTrackInfo *t : tracks)
-            t->Release();
-    }
-    void handleKickedOut(int, const std::string &, const std::string &) override
-    {
-        events << QStringLiteral("kicked");
-    }
-    void handleRoomStateChanged(int) override {}
-    void handleTracksPublished(int, const std::string &, const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t)
-            i->Release();
-    }
-    void handleTracksReleased(int, const std::string &, const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t)
-            i->Release();
-    }
-    void handleRemoteTracksAdded(const quinlo_v2::TrackInfoList &t) override
-    {
-        for (QNTrackInfo *i : t) {
-            events << QStringLiteral("track of %1").arg(QString::fromStdString(i->userId()));
-            i->Release();
-        }
-    }
-    void handleRemoteTracksRemoved(const quinlo_v2::TrackIdList &) override {}
-    void handleRemoteUserJoined(const std::string &id, const std::string &) override
-    {
-        events << QStringLiteral("joined %1").arg(QString::fromStdString(id));
-    }
-    void handleRemoteUserLeft(const std::string &id, int) override
-    {
-        events << QStringLiteral("left %1").arg(QString::fromStdString(id));
-    }
-    void handleSubscribeResult(int, const std::string &, const quinlo_v2::TrackIdList &) override {}
-    void handleRemoteMute(const std::string &, bool) override {}
-    void handleError(int) override {}
-};
-} // namespace
-
 void TstVoiceRoom::twoRoomsMeet()
 {
     using quinlo_v2::QNRoomInterface;
-    Notes a, b;
+    voicekit::RoomNotes a, b;
     QNRoomInterface *ra = QNRoomInterface::ObtainRoomInterface();
     QNRoomInterface *rb = QNRoomInterface::ObtainRoomInterface();
     ra->attachRoomListener(&a);
@@ -430,7 +379,7 @@ void TstVoiceRoom::twoRoomsMeet()
     QCOMPARE(b.events, QStringList({"join 0 100001,100101 tracks 1"}));
     // A token the rooms do not know is refused.
     QNRoomInterface *rc = QNRoomInterface::ObtainRoomInterface();
-    Notes c;
+    voicekit::RoomNotes c;
     rc->attachRoomListener(&c);
     rc->JoinRoom("audio-100101-1", "");
     rc->runEventLoopOnce();
