@@ -150,9 +150,7 @@ void QBindKVRoomId::on_pushButton_help_clicked()
 {
     if (!m_pHelpWidget)
         m_pHelpWidget = new QBindRoomHelpWidget(nullptr);
-    m_pHelpWidget->show();
-    m_pHelpWidget->raise();
-    m_pHelpWidget->activateWindow();
+    tessiva::bringToFront(m_pHelpWidget);
 }
 
 // Timers ---------------------------------------------------------------------------

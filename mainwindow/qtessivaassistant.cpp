@@ -224,9 +224,7 @@ void QTessivaAssistant::on_pushButton_login_kg_clicked()
     const QPoint corner = pushButton_login_kg->mapToGlobal(QPoint(0, 0))
             + QPoint(pushButton_login_kg->width(), 0);
     m_pLoginChooseWidget->move(corner);
-    m_pLoginChooseWidget->show();
-    m_pLoginChooseWidget->raise();
-    m_pLoginChooseWidget->activateWindow();
+    tessiva::bringToFront(m_pLoginChooseWidget);
 }
 
 void QTessivaAssistant::SlotChooseLoginType(int n_type)
@@ -239,9 +237,7 @@ void QTessivaAssistant::SlotChooseLoginType(int n_type)
                 &QTessivaAssistant::SlotGetBrowserCookie);
     }
     m_pBrowserWidget->openLoginPage(n_type);
-    m_pBrowserWidget->show();
-    m_pBrowserWidget->raise();
-    m_pBrowserWidget->activateWindow();
+    tessiva::bringToFront(m_pBrowserWidget);
 }
 
 void QTessivaAssistant::on_pushButton_logout_kg_clicked()
@@ -271,9 +267,7 @@ void QTessivaAssistant::on_pushButton_bind_clicked()
         connect(m_pBindKVRoomId, &QBindKVRoomId::sigBindRoomOk, this,
                 &QTessivaAssistant::SlotBindRoomOK);
     }
-    m_pBindKVRoomId->show();
-    m_pBindKVRoomId->raise();
-    m_pBindKVRoomId->activateWindow();
+    tessiva::bringToFront(m_pBindKVRoomId);
 }
 
 // Session request chain -------------------------------------------------------------

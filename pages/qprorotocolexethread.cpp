@@ -74,16 +74,24 @@ void QProrotocolExeThread::startExe()
 {
     if (!m_pBrennick || !canStart())
         return;
+    m_bActive = true;
+    if (launchExe())
+        emit sigSendOnLineState(Started);
+}
+
+bool QProrotocolExeThread::launchExe()
+{
     if (!companionPresent()) {
         m_bActive = false;
         m_bStartInForce = false;
         emit sigSendOnLineState(StartFailed);
-        return;
+        return false;
     }
-    m_bActive = true;
-    m_bLaunched = true;
-    m_pBrennick->send_start_Pipwick_exe(m_strRoomId, m_strQuota);
-    emit sigSendOnLineState(Started);
+    if (m_pBrennick) {
+        m_bLaunched = true;
+        m_pBrennick->send_start_Pipwick_exe(m_strRoomId, m_strQuota);
+    }
+    return true;
 }
 
 void QProrotocolExeThread::stopExe()
@@ -106,16 +114,7 @@ void QProrotocolExeThread::SlotTimerEvent()
         return;
     if (!tessiva::process::findByName(tessiva::companion::PipwickExecutable).isEmpty())
         return;
-    if (!companionPresent()) {
-        m_bActive = false;
-        m_bStartInForce = false;
-        emit sigSendOnLineState(StartFailed);
-        return;
-    }
-    if (m_pBrennick) {
-        m_bLaunched = true;
-        m_pBrennick->send_start_Pipwick_exe(m_strRoomId, m_strQuota);
-    }
+    launchExe();
 }
 
 void QProrotocolExeThread::SlotAnchorOnlineRequestTimerEvent()

@@ -83,6 +83,10 @@ public slots:
 private:
     void run();
     bool canStart() const;
+    // Starts the companion with the kept room id and quota; when its file is
+    // missing, disarms the watchdog, ends the start in force, sends state 3
+    // and returns false.
+    bool launchExe();
     // Stops the companion because the anchor went off the air; the start in
     // force stays, so the next live answer brings the companion back.
     void haltExe();

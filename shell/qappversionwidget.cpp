@@ -130,9 +130,7 @@ void QAppVersionWidget::openLoginWidget()
     hide();
     if (!m_pLoginWidget)
         m_pLoginWidget = new QLoginWidget;
-    m_pLoginWidget->show();
-    m_pLoginWidget->raise();
-    m_pLoginWidget->activateWindow();
+    tessiva::bringToFront(m_pLoginWidget);
 }
 
 void QAppVersionWidget::on_pushButton_close_clicked()

@@ -38,6 +38,13 @@ bool has(const QJsonObject &object, const char *key)
     return object.contains(QLatin1String(key));
 }
 
+// The top-level object of a text; an empty object for a text that is no JSON
+// object, which every member reads as missing.
+QJsonObject topObject(const QString &text)
+{
+    return QJsonAssist::documentOf(text).object();
+}
+
 // A JSONP reply is "callback(" + JSON + ")", perhaps followed by ";" or a line
 // end: the JSON is what stands between the first "(" and the last ")". A text
 // without such a pair is taken as it stands.
@@ -172,8 +179,8 @@ bool QJsonAssist::checkPublicMesg(const QString &reply, const QString &code) con
 
 QString QJsonAssist::parseUserConfig(const QString &reply) const
 {
-    QJsonObject o;
-    if (!objectOf(reply, o) || text(o, "code") != QLatin1String("1"))
+    const QJsonObject o = topObject(reply);
+    if (text(o, "code") != QLatin1String("1"))
         return QString();
     return text(object(o, "data"), "basic_config");
 }
@@ -198,8 +205,7 @@ QList<StarTagInfo> QJsonAssist::parseStarTags(const QString &reply) const
 
 QString QJsonAssist::parseMsg(const QString &reply) const
 {
-    QJsonObject o;
-    return objectOf(reply, o) ? text(o, "msg") : QString();
+    return text(topObject(reply), "msg");
 }
 
 QString QJsonAssist::parseAccountMsg(const QString &reply) const
@@ -244,8 +250,8 @@ void QJsonAssist::parseRobotConfig(const QString &config, QString &basic, QStrin
 
 QString QJsonAssist::parseVoiceResult(const QString &item) const
 {
-    QJsonObject o;
-    if (!objectOf(item, o) || text(o, "status") != QLatin1String("success"))
+    const QJsonObject o = topObject(item);
+    if (text(o, "status") != QLatin1String("success"))
         return QString();
     return text(o, "msg");
 }
@@ -253,14 +259,13 @@ QString QJsonAssist::parseVoiceResult(const QString &item) const
 bool QJsonAssist::parseAnchorOnline(const QString &reply) const
 {
     constexpr int kNotLive = 10022;
-    QJsonObject o;
-    return !(objectOf(reply, o) && integer(o, "code") == kNotLive);
+    return integer(topObject(reply), "code") != kNotLive;
 }
 
 int QJsonAssist::parseProrotocolCount(const QString &reply) const
 {
-    QJsonObject o;
-    if (!objectOf(reply, o) || !has(o, "code") || text(o, "code") != QLatin1String("1"))
+    const QJsonObject o = topObject(reply);
+    if (text(o, "code") != QLatin1String("1"))
         return -1;
     return integer(o, "data");
 }
@@ -288,8 +293,7 @@ QList<TreasureRankInfo> QJsonAssist::parseTreasureRank(const QString &reply) con
 
 QJsonObject QJsonAssist::parseDataObject(const QString &reply) const
 {
-    QJsonObject o;
-    return objectOf(reply, o) ? object(o, "data") : QJsonObject();
+    return object(topObject(reply), "data");
 }
 
 // Voice chat rooms -------------------------------------------------------------------
@@ -317,10 +321,7 @@ qint64 QJsonAssist::parseCoinTotal(const QString &reply) const
 
 bool QJsonAssist::isRoomMember(const QString &reply, const QString &userId) const
 {
-    QJsonObject o;
-    if (!objectOf(reply, o))
-        return false;
-    const QJsonArray data = array(o, "data");
+    const QJsonArray data = array(topObject(reply), "data");
     if (data.isEmpty())
         return false;
     const QJsonArray users = array(readObject(data.at(0)), "users");
@@ -348,20 +349,17 @@ void QJsonAssist::parseChatRoomInfo(const QString &reply, QString &code, QString
 
 QString QJsonAssist::parseDataString(const QString &reply) const
 {
-    QJsonObject o;
-    return objectOf(reply, o) ? text(o, "data") : QString();
+    return text(topObject(reply), "data");
 }
 
 QJsonArray QJsonAssist::parseDataArray(const QString &reply) const
 {
-    QJsonObject o;
-    return objectOf(reply, o) ? array(o, "data") : QJsonArray();
+    return array(topObject(reply), "data");
 }
 
 QString QJsonAssist::parseOpt(const QString &message) const
 {
-    QJsonObject o;
-    return objectOf(message, o) ? text(o, "opt") : QString();
+    return text(topObject(message), "opt");
 }
 
 void QJsonAssist::parseDataInt(const QString &message, int &value) const

@@ -272,18 +272,14 @@ void QLoginWidget::on_pushButton_register_clicked()
 {
     if (!m_pRegisterWidget)
         m_pRegisterWidget = new QRegisterWidget;
-    m_pRegisterWidget->show();
-    m_pRegisterWidget->raise();
-    m_pRegisterWidget->activateWindow();
+    tessiva::bringToFront(m_pRegisterWidget);
 }
 
 void QLoginWidget::on_pushButton_find_pwd_clicked()
 {
     if (!m_pFindPasswordWidget)
         m_pFindPasswordWidget = new QFindPasswordWidget;
-    m_pFindPasswordWidget->show();
-    m_pFindPasswordWidget->raise();
-    m_pFindPasswordWidget->activateWindow();
+    tessiva::bringToFront(m_pFindPasswordWidget);
 }
 
 // Window ----------------------------------------------------------------------------

@@ -30,4 +30,11 @@ void paintStyleSheetBackground(QWidget *widget)
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
 }
 
+void bringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace tessiva

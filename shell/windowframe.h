@@ -33,4 +33,7 @@ private:
 // themselves.
 void paintStyleSheetBackground(QWidget *widget);
 
+// Shows a window, raises it above its siblings and makes it the active one.
+void bringToFront(QWidget *window);
+
 } // namespace tessiva

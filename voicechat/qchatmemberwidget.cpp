@@ -7,6 +7,7 @@
 #include "qmiddledataclass.h"
 #include "qtassisthelperclass.h"
 #include "replyflags.h"
+#include "roomfetch.h"
 #include "settings.h"
 #include "sharedtables.h"
 #include "textcodec.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
@@ -295,9 +295,7 @@ int QChatMemberWidget::pendingRequests() const
 
 void QChatMemberWidget::requestRoomInfo()
 {
-    QNetworkRequest request {QUrl(roomInfoUrl(m_memberId))};
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-    QNetworkReply *reply = m_manager->get(request);
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(roomInfoUrl(m_memberId)));
     reply->setProperty(kCodeProperty, int(RoomInfo));
     reply->setProperty(kSeatingProperty, m_seating);
     connect(reply, &QNetworkReply::finished, this, &QChatMemberWidget::SlotFinished);
@@ -349,14 +347,6 @@ void QChatMemberWidget::SlotFinished()
 
 // ---------------------------------------------------------------- pictures
 
-QString QChatMemberWidget::cachePath(const QString &folder, const QString &url)
-{
-    const QString name = tessiva::pictureFileNameOf(QUrl(url, QUrl::TolerantMode).path());
-    if (!tessiva::isSafeFileName(name))
-        return QString();
-    return tessiva::Settings::configDir() + folder + name;
-}
-
 bool QChatMemberWidget::isFetchable(const QString &url)
 {
     // Only web addresses: a reply must not make the seat read local files.
@@ -368,7 +358,7 @@ bool QChatMemberWidget::isFetchable(const QString &url)
 
 void QChatMemberWidget::setUserImages(const QString &logoUrl, const QString &iconUrl)
 {
-    const QString logoPath = cachePath(tessiva::UserLogoImgDir, logoUrl);
+    const QString logoPath = tessiva::roomPictureCachePath(tessiva::UserLogoImgDir, logoUrl);
     if (!logoPath.isEmpty() && QFileInfo(logoPath).isFile())
         showUserLogoFile(logoPath);
     else if (!logoPath.isEmpty() && isFetchable(logoUrl))
@@ -376,7 +366,7 @@ void QChatMemberWidget::setUserImages(const QString &logoUrl, const QString &ico
 
     if (iconUrl.isEmpty())
         return;
-    const QString iconPath = cachePath(tessiva::StarIconImgDir, iconUrl);
+    const QString iconPath = tessiva::roomPictureCachePath(tessiva::StarIconImgDir, iconUrl);
     if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile())
         showStarIconFile(iconPath);
     else if (!iconPath.isEmpty() && isFetchable(iconUrl))
@@ -390,9 +380,7 @@ void QChatMemberWidget::startNextDownload()
     const int code = m_downloadQueue.firstKey();
     const QString url = m_downloadQueue.take(code);
     m_requestCode = code;
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-    QNetworkReply *reply = m_manager->get(request);
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode));
     reply->setProperty(kCodeProperty, code);
     reply->setProperty(kSeatingProperty, m_seating);
     reply->setProperty(kUrlProperty, url);
@@ -404,14 +392,14 @@ void QChatMemberWidget::showUserLogo(const QString &url, const QByteArray &bytes
 {
     // A picture goes into the cache whoever asked for it; the seat shows it
     // only for the member it was fetched for.
-    const QString path = cachePath(tessiva::UserLogoImgDir, url);
+    const QString path = tessiva::roomPictureCachePath(tessiva::UserLogoImgDir, url);
     if (tessiva::writePicture(path, bytes) && current)
         showUserLogoFile(path);
 }
 
 void QChatMemberWidget::showStarIcon(const QString &url, const QByteArray &bytes, bool current)
 {
-    const QString path = cachePath(tessiva::StarIconImgDir, url);
+    const QString path = tessiva::roomPictureCachePath(tessiva::StarIconImgDir, url);
     if (tessiva::writePicture(path, bytes) && current)
         showStarIconFile(path);
 }

@@ -125,7 +125,6 @@ private:
     void showNoPictures();
     void showUserLogoFile(const QString &path);
     void showStarIconFile(const QString &path);
-    static QString cachePath(const QString &folder, const QString &url);
     static bool isFetchable(const QString &url);
     QString ownMemberId() const;
     void setButtonStyle(QWidget *button, bool on);

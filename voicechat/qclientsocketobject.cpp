@@ -221,12 +221,9 @@ void QClientSocketObject::SlotTimerEvent()
 
 void QClientSocketObject::OnDataReady()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        socket = m_socket;
-    if (!socket)
+    if (!m_socket)
         return;
-    const QStringList lines = m_reader.feed(socket->readAll());
+    const QStringList lines = m_reader.feed(m_socket->readAll());
     for (const QString &line : lines)
         emit signalSocketReceiveData(line);
 }

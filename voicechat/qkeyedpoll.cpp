@@ -1,10 +1,9 @@
 #include "qkeyedpoll.h"
 
-#include "settings.h"
+#include "roomfetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,9 +35,7 @@ void QKeyedPoll::SlotTimerEvent()
 
 void QKeyedPoll::sendGetRequest(const QString &url)
 {
-    QNetworkRequest request {QUrl(url)};
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-    QNetworkReply *reply = m_manager->get(request);
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url));
     reply->setProperty(kKeyProperty, m_key);
     m_pending = true;
     connect(reply, &QNetworkReply::finished, this, &QKeyedPoll::SlotFinished);

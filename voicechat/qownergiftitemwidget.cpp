@@ -2,6 +2,7 @@
 
 #include "picturefile.h"
 #include "qtassisthelperclass.h"
+#include "roomfetch.h"
 #include "settings.h"
 #include "sharedtables.h"
 
@@ -9,7 +10,6 @@
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStyle>
 #include <QUrl>
 
@@ -44,14 +44,6 @@ QString QOwnerGiftItemWidget::richLevelUrl(int richLevel)
             + QStringLiteral("/fxstatic/images/richLevel/pc/%1.gif").arg(richLevel);
 }
 
-QString QOwnerGiftItemWidget::cachePath(const QString &folder, const QString &url)
-{
-    const QString name = tessiva::pictureFileNameOf(QUrl(url, QUrl::TolerantMode).path());
-    if (!tessiva::isSafeFileName(name))
-        return QString();
-    return tessiva::Settings::configDir() + folder + name;
-}
-
 void QOwnerGiftItemWidget::setRankText(const QString &text)
 {
     const bool medal = text == QLatin1String("1") || text == QLatin1String("2")
@@ -71,7 +63,7 @@ void QOwnerGiftItemWidget::setItemData(const QString &nickName, const QString &u
 
     if (userLogo != m_userLogo) {
         m_userLogo = userLogo;
-        const QString path = cachePath(tessiva::UserLogoImgDir, userLogo);
+        const QString path = tessiva::roomPictureCachePath(tessiva::UserLogoImgDir, userLogo);
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             showUserLogo(path);
         } else {
@@ -84,7 +76,7 @@ void QOwnerGiftItemWidget::setItemData(const QString &nickName, const QString &u
     if (richLevel != m_richLevel) {
         m_richLevel = richLevel;
         const QString url = richLevelUrl(richLevel);
-        const QString path = cachePath(tessiva::RichLevelImgDir, url);
+        const QString path = tessiva::roomPictureCachePath(tessiva::RichLevelImgDir, url);
         if (QFileInfo(path).isFile()) {
             showRichLevel(path);
         } else {
@@ -101,9 +93,7 @@ void QOwnerGiftItemWidget::startNextDownload()
         return;
     const int code = m_downloadQueue.firstKey();
     const QString url = m_downloadQueue.take(code);
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-    QNetworkReply *reply = m_manager->get(request);
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode));
     reply->setProperty(kCodeProperty, code);
     reply->setProperty(kUrlProperty, url);
     connect(reply, &QNetworkReply::finished, this, &QOwnerGiftItemWidget::SlotFinished);
@@ -122,11 +112,11 @@ void QOwnerGiftItemWidget::SlotFinished()
         // The picture goes into the cache in any case; the row shows it only
         // while it still wants it.
         if (code == UserLogo) {
-            const QString path = cachePath(tessiva::UserLogoImgDir, url);
+            const QString path = tessiva::roomPictureCachePath(tessiva::UserLogoImgDir, url);
             if (tessiva::writePicture(path, bytes) && url == m_userLogo)
                 showUserLogo(path);
         } else if (code == RichLevel) {
-            const QString path = cachePath(tessiva::RichLevelImgDir, url);
+            const QString path = tessiva::roomPictureCachePath(tessiva::RichLevelImgDir, url);
             if (tessiva::writePicture(path, bytes) && url == richLevelUrl(m_richLevel))
                 showRichLevel(path);
         }

@@ -51,7 +51,6 @@ private:
     void startNextDownload();
     void showUserLogo(const QString &path);
     void showRichLevel(const QString &path);
-    static QString cachePath(const QString &folder, const QString &url);
 
     QtAssistHelperClass *m_pHelper;
     QString m_userLogo;

@@ -4,7 +4,6 @@
 #include "replyflags.h"
 #include "settings.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 
@@ -32,11 +31,13 @@ QString QOwnerGiftThread::rankUrl(const QString &roomId)
 void QOwnerGiftThread::handleReply(QNetworkReply *reply)
 {
     // The rank service answers UTF-8.
-    const QString body = QString::fromUtf8(reply->readAll());
-    const QJsonDocument doc = QJsonAssist::documentOf(body);
-    if (!doc.isObject() || !doc.object().value(QStringLiteral("data")).isArray())
+    QJsonObject o;
+    if (!QJsonAssist::objectOf(QString::fromUtf8(reply->readAll()), o))
         return;
-    const QJsonArray ranking = QJsonAssist::getInstance()->parseDataArray(body);
+    const QJsonValue data = o.value(QStringLiteral("data"));
+    if (!data.isArray())
+        return;
+    const QJsonArray ranking = data.toArray();
     if (ranking == m_lastRanking)
         return;
     m_lastRanking = ranking;

@@ -1,0 +1,27 @@
+#include "roomfetch.h"
+
+#include "picturefile.h"
+#include "settings.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace tessiva {
+
+QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(Settings::httpTimeoutMs());
+    return manager->get(request);
+}
+
+QString roomPictureCachePath(const QString &folder, const QString &url)
+{
+    const QString name = pictureFileNameOf(QUrl(url, QUrl::TolerantMode).path());
+    if (!isSafeFileName(name))
+        return QString();
+    return Settings::configDir() + folder + name;
+}
+
+} // namespace tessiva

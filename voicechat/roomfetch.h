@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+namespace tessiva {
+
+// What the voice room's seats, ranking rows and polls fetch with.
+
+// A GET through the manager with the program's transfer time-out.
+QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url);
+
+// Where the picture cache of the configuration location keeps the picture of
+// a URL inside one of its folders: the last component of the URL's path (no
+// query); "" when that is no safe file name.
+QString roomPictureCachePath(const QString &folder, const QString &url);
+
+} // namespace tessiva
