@@ -347,21 +347,12 @@ void QChatMemberWidget::SlotFinished()
 
 // ---------------------------------------------------------------- pictures
 
-bool QChatMemberWidget::isFetchable(const QString &url)
-{
-    // Only web addresses: a reply must not make the seat read local files.
-    const QUrl u(url, QUrl::TolerantMode);
-    const QString scheme = u.scheme().toLower();
-    return u.isValid() && !u.host().isEmpty()
-            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 void QChatMemberWidget::setUserImages(const QString &logoUrl, const QString &iconUrl)
 {
     const QString logoPath = tessiva::roomPictureCachePath(tessiva::UserLogoImgDir, logoUrl);
     if (!logoPath.isEmpty() && QFileInfo(logoPath).isFile())
         showUserLogoFile(logoPath);
-    else if (!logoPath.isEmpty() && isFetchable(logoUrl))
+    else if (!logoPath.isEmpty() && tessiva::isWebAddress(logoUrl))
         m_downloadQueue.insert(UserLogo, logoUrl);
 
     if (iconUrl.isEmpty())
@@ -369,7 +360,7 @@ void QChatMemberWidget::setUserImages(const QString &logoUrl, const QString &ico
     const QString iconPath = tessiva::roomPictureCachePath(tessiva::StarIconImgDir, iconUrl);
     if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile())
         showStarIconFile(iconPath);
-    else if (!iconPath.isEmpty() && isFetchable(iconUrl))
+    else if (!iconPath.isEmpty() && tessiva::isWebAddress(iconUrl))
         m_downloadQueue.insert(StarIcon, iconUrl);
 }
 

@@ -125,7 +125,6 @@ private:
     void showNoPictures();
     void showUserLogoFile(const QString &path);
     void showStarIconFile(const QString &path);
-    static bool isFetchable(const QString &url);
     QString ownMemberId() const;
     void setButtonStyle(QWidget *button, bool on);
     void lockButton(QWidget *button);

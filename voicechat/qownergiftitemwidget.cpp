@@ -69,7 +69,7 @@ void QOwnerGiftItemWidget::setItemData(const QString &nickName, const QString &u
         } else {
             label_user_logo->setDefault();
             m_shownUserLogo.clear();
-            if (!path.isEmpty())
+            if (!path.isEmpty() && tessiva::isWebAddress(userLogo))
                 m_downloadQueue.insert(UserLogo, userLogo);
         }
     }

@@ -9,6 +9,14 @@
 
 namespace tessiva {
 
+bool isWebAddress(const QString &url)
+{
+    const QUrl u(url, QUrl::TolerantMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty()
+            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url)
 {
     QNetworkRequest request(url);

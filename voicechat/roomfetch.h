@@ -10,6 +10,10 @@ namespace tessiva {
 
 // What the voice room's seats, ranking rows and polls fetch with.
 
+// Whether a picture address from a reply may be fetched: web addresses only,
+// so that a reply cannot make the program read local files.
+bool isWebAddress(const QString &url);
+
 // A GET through the manager with the program's transfer time-out.
 QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url);
 

@@ -18,11 +18,14 @@
 #include "testkit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +64,7 @@ private slots:
     void picturesAreFetchedAndCached();
     void unchangedPicturesFetchNothing();
     void eachReplyKeepsItsKind();
+    void localFilesAreNotRead();
     void onlyPicturesAreCached_data();
     void onlyPicturesAreCached();
     void pageRows();
@@ -379,6 +383,25 @@ void TstOwnerGift::eachReplyKeepsItsKind()
     QCOMPARE(cached(tessiva::RichLevelImgDir), QStringList {"6.gif"});
     QVERIFY(row.shownRichLevelFile().endsWith(QStringLiteral("/6.gif")));
     QVERIFY(row.shownUserLogoFile().endsWith(QStringLiteral("/300903.png")));
+}
+
+void TstOwnerGift::localFilesAreNotRead()
+{
+    // A ranking reply naming a local picture: the row neither reads nor
+    // caches it.
+    QTemporaryDir local;
+    const QString file = local.filePath(QStringLiteral("300998.png"));
+    QFile png(file);
+    QVERIFY(png.open(QIODevice::WriteOnly));
+    png.write(devserver::PlatformStandIn::makePng(8, 8, 0x3366ff));
+    png.close();
+
+    QOwnerGiftItemWidget row;
+    row.setItemData(QStringLiteral("甲"), QUrl::fromLocalFile(file).toString(), 10, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(row.richLevelMovie(), kWaitMs);
+    QTest::qWait(50);
+    QVERIFY(cached(tessiva::UserLogoImgDir).isEmpty());
+    QVERIFY(row.shownUserLogoFile().isEmpty());
 }
 
 void TstOwnerGift::onlyPicturesAreCached_data()
