@@ -43,6 +43,8 @@ void QAnchorStarTagWidget::addNoTag()
 
 void QAnchorStarTagWidget::append(QLabel *label)
 {
+    // Tag names come from the platform: shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     m_labels.append(label);
     m_pLayout->addWidget(label);
 }

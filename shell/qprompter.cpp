@@ -3,23 +3,38 @@
 namespace tessiva {
 namespace {
 
+// A box's text often carries a server's message: it is shown as plain text,
+// never as markup.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
 class MessageBoxBackend final : public PromptBackend
 {
 public:
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::information(parent, title, text);
+        showBox(QMessageBox::Information, parent, title, text, QMessageBox::Ok,
+                QMessageBox::NoButton);
     }
     void warning(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::warning(parent, title, text);
+        showBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
     }
     QMessageBox::StandardButton question(QWidget *parent, const QString &title,
                                          const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
     {
-        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+        return showBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
     }
 };
 
