@@ -1,6 +1,7 @@
 // The PK page against the real web engine and the devserver: the message
 // protocol driven through OnReceiveMessageFromJS with a recording page in the
 // view, the gift conversion, and our own pk_list.html following the demo PK.
+#include "demodata.h"
 #include "devserver.h"
 #include "guikit.h"
 #include "pksocketserver.h"
@@ -74,6 +75,7 @@ private slots:
     void roomListWithEmptyPart();
     void giftObjectMembers();
     void realPageFollowsDemoPk();
+    void giftCountsForItsReceiver();
 
 private:
     QWebEngineView *viewOf(QtPKDetailWidget &w) const
@@ -89,6 +91,17 @@ private:
     // The PK lines of the info log written since it had the given size.
     QStringList pkLogSince(int size) const;
     bool openRoomsAre(const QStringList &rooms);
+    // Loads our pk_list.html into the widget and waits until it follows the
+    // demo PK with both anchors known.
+    bool openDemoPk(QtPKDetailWidget &w);
+    QJsonObject snapshot(QtPKDetailWidget &w)
+    {
+        return QJsonDocument::fromJson(
+                       evaluate(viewOf(w), QStringLiteral("JSON.stringify(snapshot())"))
+                               .toString()
+                               .toUtf8())
+                .object();
+    }
 
     QTemporaryDir m_home;
     std::unique_ptr<testkit::TestConfig> m_config;
@@ -373,28 +386,34 @@ void TstPkDetail::giftObjectMembers()
     QCOMPARE(numbers, 4);
 }
 
+bool TstPkDetail::openDemoPk(QtPKDetailWidget &w)
+{
+    w.resize(760, 560);
+    w.show();
+    w.loadPage();
+    if (!QTest::qWaitFor([&] { return viewOf(w)->url().fileName() == "pk_list.html"; },
+                         kEngineTimeoutMs))
+        return false;
+    // The page is ready, has the account and follows both rooms.
+    if (!QTest::qWaitFor(
+                [&] {
+                    return snapshot(w).value("account").toObject().value("token").toString()
+                            == kToken;
+                },
+                kEngineTimeoutMs))
+        return false;
+    return openRoomsAre({kRoomA, kRoomB})
+            && QTest::qWaitFor([&] { return snapshot(w).value("anchors").toObject().size() == 2; },
+                               kSocketTimeoutMs);
+}
+
 void TstPkDetail::realPageFollowsDemoPk()
 {
     QtPKDetailWidget w;
-    w.resize(760, 560);
-    w.show();
+    QVERIFY(openDemoPk(w));
     QWebEngineView *view = viewOf(w);
-    w.loadPage();
-    QTRY_COMPARE_WITH_TIMEOUT(view->url().fileName(), QStringLiteral("pk_list.html"),
-                              kEngineTimeoutMs);
-
-    const auto snapshot = [&] {
-        return QJsonDocument::fromJson(
-                       evaluate(view, QStringLiteral("JSON.stringify(snapshot())")).toString().toUtf8())
-                .object();
-    };
-    // The page is ready, has the account and follows both rooms.
-    QTRY_VERIFY_WITH_TIMEOUT(
-            snapshot().value("account").toObject().value("token").toString() == kToken,
-            kEngineTimeoutMs);
+    const auto snapshot = [&] { return this->snapshot(w); };
     QCOMPARE(snapshot().value("account").toObject().value("mobile").toString(), kMobile);
-    QVERIFY(openRoomsAre({kRoomA, kRoomB}));
-    QTRY_COMPARE_WITH_TIMEOUT(snapshot().value("anchors").toObject().size(), 2, kSocketTimeoutMs);
     const QJsonObject anchors = snapshot().value("anchors").toObject();
     QCOMPARE(anchors.value(kRoomA).toObject().value("nickName").toString(),
              QStringLiteral("对面的主播"));
@@ -439,6 +458,60 @@ void TstPkDetail::realPageFollowsDemoPk()
     view->setUrl(QUrl(QStringLiteral("about:blank")));
     w.loadPage();
     QCOMPARE(view->page()->requestedUrl().toString(), QStringLiteral("about:blank"));
+}
+
+// Both rooms' sockets see every gift of the PK, and the program passes each
+// gift on once, for the socket that brought it first: the page credits the
+// gift to the anchor who received it, not to that socket's room.
+void TstPkDetail::giftCountsForItsReceiver()
+{
+    QtPKDetailWidget w;
+    QVERIFY(openDemoPk(w));
+    devserver::PkSocketServer *pk = m_server->pkSockets();
+
+    devserver::PkGift toB;
+    toB.msgId = "both-1";
+    toB.offset = "1";
+    toB.giftName = QStringLiteral("火箭");
+    toB.num = 1;
+    toB.pvalue = 500;
+    toB.senderName = QStringLiteral("阿乐");
+    toB.receiverName = QString::fromUtf8(devserver::demo::kPkAnchorNicknames[1]);
+    toB.receiverId = QByteArray(devserver::demo::kPkAnchorUserIds[1]).toLongLong();
+    toB.receiverKgId = QByteArray(devserver::demo::kPkAnchorPlatformIds[1]).toLongLong();
+    toB.time = QDateTime::currentSecsSinceEpoch();
+    // Room A's socket first; the page has it before room B's copy comes.
+    QCOMPARE(pk->pushGift(kRoomA, toB), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(snapshot(w).value("gifts").toArray().size(), 1, kSocketTimeoutMs);
+    QCOMPARE(pk->pushGift(kRoomB, toB, devserver::PkSocketServer::GiftForm::Nested), 1);
+
+    // A gift to A's anchor on both sockets, room B's first; then one that
+    // only B's socket sees, behind the copies.
+    devserver::PkGift toA = toB;
+    toA.msgId = "both-2";
+    toA.pvalue = 30;
+    toA.receiverName = QString::fromUtf8(devserver::demo::kPkAnchorNicknames[0]);
+    toA.receiverId = QByteArray(devserver::demo::kPkAnchorUserIds[0]).toLongLong();
+    toA.receiverKgId = QByteArray(devserver::demo::kPkAnchorPlatformIds[0]).toLongLong();
+    QCOMPARE(pk->pushGift(kRoomB, toA), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(snapshot(w).value("gifts").toArray().size(), 2, kSocketTimeoutMs);
+    QCOMPARE(pk->pushGift(kRoomA, toA), 1);
+    devserver::PkGift last = toB;
+    last.msgId = "only-b";
+    last.pvalue = 7;
+    QCOMPARE(pk->pushGift(kRoomB, last), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(snapshot(w).value("gifts").toArray().size(), 3, kSocketTimeoutMs);
+
+    const QJsonObject totals = snapshot(w).value("totals").toObject();
+    QCOMPARE(totals.value(kRoomA).toInt(), 30);
+    QCOMPARE(totals.value(kRoomB).toInt(), 507);
+    // What the page shows agrees.
+    QCOMPARE(evaluate(viewOf(w),
+                      QStringLiteral("Array.from(document.querySelectorAll("
+                                     "'#pk-1 .value')).map(e => e.textContent)"))
+                     .toStringList(),
+             QStringList({"30", "507"}));
+    testkit::saveScreenshot(&w, QStringLiteral("pk_page_by_receiver"));
 }
 
 TESSIVA_GUI_TEST_MAIN(TstPkDetail)
