@@ -69,7 +69,9 @@ bool QAppVersionWidget::isVersionListed(const QString &version, const QString &r
 {
     if (version.isEmpty())
         return true;
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    // Commas, blanks, ";", "|", the brackets and quotes of a JSON array:
+    // whatever cannot be part of a version separates two.
+    static const QRegularExpression separators(QStringLiteral("[^0-9A-Za-z.]+"));
     return releasedVersions.split(separators, Qt::SkipEmptyParts).contains(version);
 }
 

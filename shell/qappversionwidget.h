@@ -49,7 +49,8 @@ public:
     QLoginWidget *loginWidget() const { return m_pLoginWidget; }
 
     // Whether the version stands in the released-versions text ("on" of the
-    // version reply): the text is split at commas and white space and the
+    // version reply): the text is split at every character that cannot be
+    // part of a version (anything but digits, ASCII letters and ".") and the
     // version must equal one piece exactly. An empty version (the build set
     // none) cannot be checked and passes.
     static bool isVersionListed(const QString &version, const QString &releasedVersions);

@@ -110,9 +110,19 @@ void TstAppVersionWidget::versionTokens_data()
     QTest::newRow("inside a longer version") << "2.0.1.0"
                                              << "12.0.1.0" << false;
     QTest::newRow("prefix of a longer version") << "2.0.1.0"
-                                                << "2.0.1.01,2.0.1.0-beta" << false;
-    QTest::newRow("other separators are part of the token") << "2.0.1.0"
-                                                            << "2.0.1.0;2.1.0.0" << false;
+                                                << "2.0.1.01,2.0.1.0b,2.0.1.0.1" << false;
+    QTest::newRow("semicolons") << "2.0.1.0"
+                                << "1.9.0.0;2.0.1.0;2.1.0.0" << true;
+    QTest::newRow("bars") << "2.0.1.0"
+                          << "1.9.0.0|2.0.1.0" << true;
+    QTest::newRow("JSON array text") << "2.0.1.0"
+                                     << R"(["1.9.0.0", "2.0.1.0"])" << true;
+    QTest::newRow("JSON array text, prefix only") << "2.0.1.0"
+                                                  << R"(["2.0.1.01","12.0.1.0"])" << false;
+    QTest::newRow("dash splits a suffix off") << "2.0.1.0"
+                                              << "2.0.1.0-beta" << true;
+    QTest::newRow("letters belong to the version") << "2.0.1.0"
+                                                   << "v2.0.1.0;2.0.1.0rc" << false;
     QTest::newRow("letter case counts") << "v2.0"
                                         << "V2.0" << false;
     QTest::newRow("empty list") << "2.0.1.0"
@@ -143,6 +153,10 @@ void TstAppVersionWidget::check_data()
     QTest::newRow("listed among others with blanks")
             << QStringList {"0.9.0.0", " " + kVersion + " "} << ok << own << int(Mode::Current)
             << "";
+    QTest::newRow("listed in a JSON array text")
+            << QStringList() << ok
+            << QByteArray(R"({"code":"1","on":"[\"0.9.0.0\",\")" + kVersion.toLatin1() + R"(\"]"})")
+            << int(Mode::Current) << "";
     QTest::newRow("not listed") << QStringList {"9.9.9.9"} << ok << own << int(Mode::UpdateNeeded)
                                 << "version_update";
     QTest::newRow("a longer version containing ours")
