@@ -10,8 +10,11 @@
 #include "settings.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QMouseEvent>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -48,6 +51,21 @@ bool isRoomNumber(const QString &text)
             return false;
     }
     return true;
+}
+
+// A room id as a number, whether the reply writes it as a JSON number or as
+// a text of digits; -1 when it is neither (a fraction, a sign, other text).
+qint64 roomNumberOf(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        constexpr double exact = 9007199254740992.0; // 2^53: every integer below is exact
+        return d >= 0 && d < exact && d == std::floor(d) ? qint64(d) : -1;
+    }
+    const QString text = value.toString();
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return isRoomNumber(text) && ok ? n : -1;
 }
 
 } // namespace
@@ -235,8 +253,9 @@ void QBindKVRoomId::onBindRoomReply(const QString &reply)
     if (holds && m_pJsonAssist) {
         // The announcement must be the verified room's.
         const QJsonObject data = m_pJsonAssist->parseDataObject(reply);
-        const QString roomId = QJsonAssist::readText(data.value(QStringLiteral("roomId")));
-        if (data.contains(QStringLiteral("roomId")) && roomId != m_checkedRoomId)
+        const QJsonValue named = data.value(QStringLiteral("roomId"));
+        if (!named.isUndefined()
+            && (roomNumberOf(named) < 0 || roomNumberOf(named) != roomNumberOf(m_checkedRoomId)))
             holds = false;
     }
     if (!holds || m_checkedRoomId.isEmpty()) {

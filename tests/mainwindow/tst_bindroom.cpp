@@ -65,6 +65,8 @@ private slots:
     void successfulBindSignalsTheTypedRoom();
     void codeInAnotherRoomDoesNotBindTheCheckedOne();
     void failedConfirmationRestoresTheButton();
+    void announcementOfTheCheckedRoomOnly_data();
+    void announcementOfTheCheckedRoomOnly();
     void helpDialog();
     void helpPageIsServed();
 
@@ -398,6 +400,47 @@ void TstBindRoom::failedConfirmationRestoresTheButton()
     QVERIFY(settle());
     QCOMPARE(bound.count(), 1);
     QCOMPARE(boundRoom(), kRoom);
+}
+
+// The announcement reply may name its room, as a text or as a number: the
+// code counts only in the checked room's announcement.
+void TstBindRoom::announcementOfTheCheckedRoomOnly_data()
+{
+    QTest::addColumn<QJsonValue>("roomId"); // undefined: the reply names none
+    QTest::addColumn<bool>("binds");
+
+    QTest::newRow("checked room as a number") << QJsonValue(kRoom.toDouble()) << true;
+    QTest::newRow("checked room as a text") << QJsonValue(kRoom) << true;
+    QTest::newRow("no room named") << QJsonValue(QJsonValue::Undefined) << true;
+    QTest::newRow("another room as a number") << QJsonValue(kOtherRoom.toDouble()) << false;
+    QTest::newRow("another room as a text") << QJsonValue(kOtherRoom) << false;
+    QTest::newRow("checked room with a fraction") << QJsonValue(kRoom.toDouble() + 0.5) << false;
+    QTest::newRow("checked room as a text with more") << QJsonValue(kRoom + "x") << false;
+    QTest::newRow("room of no number kind") << QJsonValue(true) << false;
+}
+
+void TstBindRoom::announcementOfTheCheckedRoomOnly()
+{
+    QFETCH(QJsonValue, roomId);
+    QFETCH(bool, binds);
+    QSignalSpy bound(m_dialog.get(), &QBindKVRoomId::sigBindRoomOk);
+    verifyRoom(kRoom);
+    m_dialog->pushButton_code->click();
+    QJsonObject data {{"publicMesg", QStringLiteral("公告 ") + m_dialog->generatedCode()}};
+    if (!roomId.isUndefined())
+        data.insert("roomId", roomId);
+    m_server.http(QStringLiteral("PLATFORM_SERVICE"))
+            ->overrideNext(
+                    QStringLiteral("/VServices/RoomService.RoomService.getInfo/") + kRoom,
+                    devserver::HttpResponse::json(QJsonObject {{"code", 0}, {"data", data}}));
+    m_prompter->boxes.clear();
+
+    m_dialog->pushButton_bind->click();
+    QVERIFY(settle());
+    QCOMPARE(bound.count(), binds ? 1 : 0);
+    QCOMPARE(boundRoom(), binds ? kRoom : QString());
+    QCOMPARE(m_dialog->pushButton_bind->isEnabled(), binds);
+    QCOMPARE(m_prompter->texts(), binds ? QStringList() : QStringList(kWaitAnnouncement));
 }
 
 void TstBindRoom::helpDialog()
