@@ -79,8 +79,8 @@ QtIniSetClass::QtIniSetClass(QObject *parent) : QObject(parent)
 {
     const QString inProgramFolder = programFolder() + kRelativePath;
     const QString inConfigFolder = tessiva::Settings::configDir() + kRelativePath;
-    const bool programFolderTakesIt = programFolderAccess() != FolderAccess::ReadOnly
-            && canHold(inProgramFolder);
+    const bool programFolderTakesIt
+            = programFolderAccess() != FolderAccess::ReadOnly && canHold(inProgramFolder);
     m_filePath = programFolderTakesIt ? inProgramFolder : inConfigFolder;
     // A file that an installer or an earlier version left in a program
     // folder that is read-only now is still read, until a save puts a newer
@@ -88,7 +88,7 @@ QtIniSetClass::QtIniSetClass(QObject *parent) : QObject(parent)
     // first, so every save is read back.
     const QString elsewhere = programFolderTakesIt ? inConfigFolder : inProgramFolder;
     m_readPath = !QFileInfo::exists(m_filePath) && QFileInfo::exists(elsewhere) ? elsewhere
-                                                                               : m_filePath;
+                                                                                : m_filePath;
 }
 
 QtIniSetClass::~QtIniSetClass() = default;

@@ -46,8 +46,7 @@ public:
 
     // The folder that stands for the program's folder (tests point it at a
     // temporary folder); an empty text restores the program's own folder.
-    static void setProgramFolder(const QString &folder,
-                                 FolderAccess access = FolderAccess::Detect);
+    static void setProgramFolder(const QString &folder, FolderAccess access = FolderAccess::Detect);
 
 private:
     QString m_filePath;

@@ -67,7 +67,7 @@ void TstRobotPoll::initTestCase()
             QJsonObject {{QStringLiteral("rodivodId"), kPlatformId}});
     // The intake is reached through the room socket client that holds it.
     Brennick::getInstance()->CreateSslEchoClient(address, kRoom, QStringLiteral("300001"),
-                                                  QStringLiteral("token"), QStringLiteral("socket"));
+                                                 QStringLiteral("token"), QStringLiteral("socket"));
     QVERIFY(brennick::SslEchoClient::current());
     m_intake = brennick::SslEchoClient::current()->intake();
     QVERIFY(m_intake);

@@ -2,9 +2,9 @@
 // against the devserver's sound server, the settings section, and the hot
 // keys on the fake backend and on X11 (under Xvfb).
 #include "devserver.h"
-#include "makerservice.h"
 #include "guikit.h"
 #include "hotkeys.h"
+#include "makerservice.h"
 #include "qtanchorsoundeffectwidget.h"
 #include "recordingplayer.h"
 #include "soundcatalogue.h"
@@ -172,14 +172,14 @@ void TstSoundEffect::listActions()
     QCOMPARE(board->commonSounds(), QList<QString>({"a"}));
     QCOMPARE(sent.last().at(0).toString(), QString(R"({"action":"common_list","data":["a"]})"));
 
-    const QJsonObject custom{{"src", sound("custom/c.mp3")}, {"original_name", "名字"}};
+    const QJsonObject custom {{"src", sound("custom/c.mp3")}, {"original_name", "名字"}};
     board->handlePageAction(action("add_custom", custom));
     sent.clear();
     // A known src and an empty name send nothing.
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", sound("custom/c.mp3")},
-                                                             {"original_name", "别名"}}));
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", sound("custom/d.mp3")},
-                                                             {"original_name", ""}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/c.mp3")}, {"original_name", "别名"}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/d.mp3")}, {"original_name", ""}}));
     // Only the anchor's own custom sounds can be removed.
     board->handlePageAction(action("remove_custom", sound("custom/other.mp3")));
     // Not JSON, no action, unknown action.
@@ -269,7 +269,8 @@ void TstSoundEffect::settingsRoundTrip()
 {
     auto board = makeBoard();
     board->handlePageAction(action("add_common", "c1"));
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", sound("custom/s.mp3")}, {"original_name", "名"}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/s.mp3")}, {"original_name", "名"}}));
     board->handlePageAction(action("set_key", QJsonObject{{"src", "k"}, {"key", QJsonArray{1, 2, 3, 4}}}));
     const QString text = board->getConfig();
     QVERIFY(text.contains('\n'));
@@ -322,15 +323,21 @@ void TstSoundEffect::hotKeyIdsAndPresses()
     auto board = makeBoard();
     auto *player = RecordingPlayer::made().last();
     QSignalSpy sent(board.get(), &Board::messageSentToPage);
-    board->handlePageAction(action("set_key", QJsonObject{{"src", sound("custom/one.mp3")}, {"key", QJsonArray{0x11, 0x74}}}));
-    board->handlePageAction(action("set_key", QJsonObject{{"src", sound("custom/two.mp3")}, {"key", QJsonArray{0x11, 0x74}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/one.mp3")}, {"key", QJsonArray {0x11, 0x74}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/two.mp3")}, {"key", QJsonArray {0x11, 0x74}}}));
     QCOMPARE(board->hotKeyIds().keys(), QList<int>({45032, 45033}));
     QCOMPARE(m_keys->registrations().size(), 1); // the second is refused
     QVERIFY(m_keys->press(2, 0x74));
     QCOMPARE(player->played.last(), QUrl(sound("custom/one.mp3")));
 
     // Re-set releases the old combination.
-    board->handlePageAction(action("set_key", QJsonObject{{"src", sound("custom/one.mp3")}, {"key", QJsonArray{0x12, 0x41}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/one.mp3")}, {"key", QJsonArray {0x12, 0x41}}}));
     QVERIFY(m_keys->released().contains(45032));
     const int plays = player->played.size();
     QVERIFY(!m_keys->press(2, 0x74) || player->played.size() == plays + 1);
@@ -388,12 +395,19 @@ void TstSoundEffect::settingsAfterReadyRegisterAndShow()
 
     const QString one = sound("cheer/欢呼声.mp3");
     const QString two = sound("custom/我的.mp3");
-    board->setConfig(QJsonDocument(QJsonObject{
-            {"common", QJsonArray{one}},
-            {"custom", QJsonArray{QJsonObject{{"src", two}, {"original_name", "我的音效"}}}},
-            {"hot_key", QJsonArray{QJsonObject{{"key_src", one}, {"key_list", QJsonArray{0x11, 0x41}}},
-                                   QJsonObject{{"key_src", two}, {"key_list", QJsonArray{0x12, 0x42}}}}}})
-                             .toJson());
+    board->setConfig(
+            QJsonDocument(
+                    QJsonObject {
+                            {"common", QJsonArray {one}},
+                            {"custom",
+                             QJsonArray {
+                                     QJsonObject {{"src", two}, {"original_name", "我的音效"}}}},
+                            {"hot_key",
+                             QJsonArray {QJsonObject {{"key_src", one},
+                                                      {"key_list", QJsonArray {0x11, 0x41}}},
+                                         QJsonObject {{"key_src", two},
+                                                      {"key_list", QJsonArray {0x12, 0x42}}}}}})
+                    .toJson());
 
     // The page sees the loaded lists at once ...
     QCOMPARE(sent.count(), 3);
@@ -454,7 +468,8 @@ void TstSoundEffect::pageNamesOnlyServerSounds()
     auto board = makeBoard();
     auto *player = RecordingPlayer::made().last();
     QSignalSpy sent(board.get(), &Board::messageSentToPage);
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", src}, {"original_name", "名字"}}));
+    board->handlePageAction(
+            action("add_custom", QJsonObject {{"src", src}, {"original_name", "名字"}}));
     board->handlePageAction(action("play_sound", src));
     QCOMPARE(sent.count(), 0);
     QVERIFY(board->customSounds().isEmpty());
@@ -463,7 +478,8 @@ void TstSoundEffect::pageNamesOnlyServerSounds()
     // A sound of the sound server is taken, and played.
     const QString own = sound("custom/我的音效.mp3");
     QVERIFY(Board::isServerSound(own));
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", own}, {"original_name", "名字"}}));
+    board->handlePageAction(
+            action("add_custom", QJsonObject {{"src", own}, {"original_name", "名字"}}));
     board->handlePageAction(action("play_sound", own));
     QCOMPARE(board->customSounds().keys(), QStringList({own}));
     QCOMPARE(player->played, QList<QUrl>({QUrl(own)}));
@@ -476,13 +492,17 @@ void TstSoundEffect::removeCustomDeletesOnlyServerSounds()
     const QString foreign = "http://elsewhere.example/files/他人的文件.mp3";
     const QString own = sound("custom/我的音效.mp3");
     auto board = makeBoard();
-    board->setConfig(QJsonDocument(QJsonObject{
-            {"custom", QJsonArray{QJsonObject{{"src", foreign}, {"original_name", "他人"}},
-                                  QJsonObject{{"src", own}, {"original_name", "我的"}}}}})
-                             .toJson());
+    board->setConfig(
+            QJsonDocument(
+                    QJsonObject {
+                            {"custom",
+                             QJsonArray {QJsonObject {{"src", foreign}, {"original_name", "他人"}},
+                                         QJsonObject {{"src", own}, {"original_name", "我的"}}}}})
+                    .toJson());
     QCOMPARE(board->customSounds().size(), 2);
     const auto deletionsLogged = [this] {
-        return int(testkit::readFile(m_config->logDir() + "/info.log").count("del_oss_object_file"));
+        return int(
+                testkit::readFile(m_config->logDir() + "/info.log").count("del_oss_object_file"));
     };
     const int logged = deletionsLogged();
     const int deleted = m_server->maker()->deletedFiles().size();
@@ -507,7 +527,8 @@ void TstSoundEffect::pageReceivesTextsUnchanged()
     // The page says it is ready once it is connected.
     QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 4, kWaitMs);
     const QString name = QStringLiteral("老板's \"大气\"\n第二行");
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", sound("custom/q.mp3")}, {"original_name", name}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/q.mp3")}, {"original_name", name}}));
     QTRY_COMPARE_WITH_TIMEOUT(
             testkit::runScript(board->webEngineView, "custom.length ? custom[0].original_name : ''").toString(),
             name, kWaitMs);

@@ -70,7 +70,10 @@ private slots:
 
 private:
     QString programFile() const { return m_program->path() + QStringLiteral("/config/kvset.ini"); }
-    QString configFile() const { return m_config->configDir() + QStringLiteral("/config/kvset.ini"); }
+    QString configFile() const
+    {
+        return m_config->configDir() + QStringLiteral("/config/kvset.ini");
+    }
 
     std::unique_ptr<testkit::TestConfig> m_config;
     std::unique_ptr<QTemporaryDir> m_program;
@@ -246,7 +249,8 @@ void TstIniSetClass::readOnlyProgramFolderFileIsRead()
     const auto chmodAll = [&](int fileMode, int folderMode) {
         return ::chmod(QFile::encodeName(programFile()).constData(), mode_t(fileMode)) == 0
                 && ::chmod(QFile::encodeName(configFolder).constData(), mode_t(folderMode)) == 0
-                && ::chmod(QFile::encodeName(m_program->path()).constData(), mode_t(folderMode)) == 0;
+                && ::chmod(QFile::encodeName(m_program->path()).constData(), mode_t(folderMode))
+                == 0;
     };
     QVERIFY(chmodAll(0444, 0555));
     struct Restore
@@ -255,7 +259,8 @@ void TstIniSetClass::readOnlyProgramFolderFileIsRead()
         ~Restore() { chmodAll(0600, 0755); }
     } restore {chmodAll};
     if (access == QtIniSetClass::FolderAccess::Detect && QFileInfo(configFolder).isWritable())
-        QSKIP("permissions do not stop this user's writes (root): the row told read-only covers it");
+        QSKIP("permissions do not stop this user's writes (root): the row told read-only covers "
+              "it");
     QtIniSetClass::setProgramFolder(m_program->path(), access);
 
     Stored s = readBack();
