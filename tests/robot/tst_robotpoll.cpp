@@ -14,6 +14,7 @@
 #include "testkit.h"
 
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -102,10 +103,12 @@ void TstRobotPoll::pollTakesWhatTheTickDueWithItParsed()
     // thread keeps both from running before that dispatch.
     QThread::msleep(600);
     parse->start();
+    QSignalSpy ticked(parse, &QTimer::timeout);
     m_intake->appendSocketData(generator.make(devserver::RoomMessageGenerator::Gift));
     QThread::msleep(700);
-    QCoreApplication::processEvents();
-    // What that round queued, without a further round of timers.
+    // The round that runs both (the next poll is a second away) ...
+    QTRY_VERIFY_WITH_TIMEOUT(!ticked.isEmpty(), 10000);
+    // ... and what it queued.
     QCoreApplication::sendPostedEvents();
 
     QCOMPARE(sent.size(), 1);
