@@ -185,6 +185,12 @@ void QtAnchorSoundEffectWidget::setConfig(const QString &text)
         if (!src.isEmpty() && !keys.isEmpty())
             m_hotKeys.insert(src, intList(keys));
     }
+
+    // The page shows the loaded lists at once, and the loaded keys work
+    // without waiting for the page's next ready message, which may never
+    // come: settings often arrive after the page is ready.
+    sendAnchorLists();
+    m_hotKeyTimer->start(kHotKeyDelayMs);
 }
 
 // ---- page messages -----------------------------------------------------
@@ -201,13 +207,18 @@ void QtAnchorSoundEffectWidget::handlePageMessage(const QString &text)
         return;
     if (text == kReadyText) {
         sendToPage(soundListMessage());
-        sendToPage(commonListMessage());
-        sendToPage(hotKeyListMessage());
-        sendToPage(customListMessage());
+        sendAnchorLists();
         m_hotKeyTimer->start(kHotKeyDelayMs);
         return;
     }
     handlePageAction(text);
+}
+
+void QtAnchorSoundEffectWidget::sendAnchorLists()
+{
+    sendToPage(commonListMessage());
+    sendToPage(hotKeyListMessage());
+    sendToPage(customListMessage());
 }
 
 void QtAnchorSoundEffectWidget::handlePageAction(const QString &text)
@@ -258,7 +269,7 @@ void QtAnchorSoundEffectWidget::removeCommonSound(const QString &src)
 
 void QtAnchorSoundEffectWidget::addCustomSound(const QString &src, const QString &name)
 {
-    if (src.isEmpty() || name.isEmpty() || m_customSounds.contains(src))
+    if (src.isEmpty() || name.isEmpty() || m_customSounds.contains(src) || !isServerSound(src))
         return;
     m_customSounds.insert(src, name);
     sendToPage(customListMessage());
@@ -267,10 +278,12 @@ void QtAnchorSoundEffectWidget::addCustomSound(const QString &src, const QString
 void QtAnchorSoundEffectWidget::removeCustomSound(const QString &src)
 {
     // Only the anchor's own custom sounds are deleted on the server: the page
-    // must not have any other file removed.
+    // must not have any other file removed. An entry of older settings that
+    // is no sound of the sound server only leaves the list.
     if (!m_customSounds.contains(src))
         return;
-    m_middle->del_oss_object_file(src);
+    if (isServerSound(src))
+        m_middle->del_oss_object_file(src);
     m_customSounds.remove(src);
     sendToPage(customListMessage());
 }
@@ -319,11 +332,9 @@ QString QtAnchorSoundEffectWidget::hotKeyListMessage() const
 void QtAnchorSoundEffectWidget::playSound(const QString &src)
 {
     m_player->stop();
-    if (src == kStopPlaySrc)
+    if (src == kStopPlaySrc || !isServerSound(src))
         return;
     const QUrl url(src, QUrl::TolerantMode);
-    if (!url.isValid() || url.isEmpty())
-        return;
     // The player holds only the sound it plays now.
     m_player->play(url);
     QNetworkReply *reply = m_network->get(QNetworkRequest(url));
@@ -353,6 +364,16 @@ QString QtAnchorSoundEffectWidget::cachePathOf(const QUrl &url)
     if (!path.startsWith(cacheDir + QLatin1Char('/')) || relative.endsWith(QLatin1Char('/')))
         return QString();
     return path;
+}
+
+bool QtAnchorSoundEffectWidget::isServerSound(const QString &src)
+{
+    // The server deletes a custom sound by the text after the src's last
+    // slash: with a query or a fragment, that could name another file.
+    if (src.contains(QLatin1Char('?')) || src.contains(QLatin1Char('#')))
+        return false;
+    const QUrl url(src, QUrl::TolerantMode);
+    return url.isValid() && !cachePathOf(url).isEmpty();
 }
 
 void QtAnchorSoundEffectWidget::SlotDownLoadFinished()

@@ -35,7 +35,8 @@ public:
     static const QString kStopPlaySrc;
     // First id minus one: the first registration uses 45032.
     static constexpr int kFirstHotKeyId = 45031;
-    // After each ready message the stored hot keys are registered once.
+    // After each ready message and each settings load the stored hot keys
+    // are registered once.
     static constexpr int kHotKeyDelayMs = 3000;
     static constexpr int kStartVolume = 30;
 
@@ -72,6 +73,11 @@ public:
     // address has no place in the cache.
     static QString cachePathOf(const QUrl &url);
 
+    // Whether the page may name this src for a custom sound or for playing:
+    // a sound of the sound server, below the sound base and with a place in
+    // the cache (cachePathOf), and with neither query nor fragment.
+    static bool isServerSound(const QString &src);
+
     // Hot keys. The flags are 1 Alt, 2 Ctrl, 4 Shift.
     static int modifierOfKey(int code);
     static void keysToHotKey(const QList<int> &keys, int &modifiers, int &key);
@@ -101,6 +107,8 @@ signals:
 
 private:
     void sendToPage(const QString &text);
+    // "common_list", "hot_key_list" and "custom_list", in this order.
+    void sendAnchorLists();
     WId hotKeyWindow();
 
     TInteractObj *m_bridge = nullptr;

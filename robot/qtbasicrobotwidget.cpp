@@ -92,7 +92,17 @@ void QtBasicRobotWidget::initBasicRobot()
     connect(m_pLocalServerTimer, &QTimer::timeout, this,
             &QtBasicRobotWidget::SlotLocalServerTimerEvent);
     m_pRodIvodTimer = new QTimer(this);
-    connect(m_pRodIvodTimer, &QTimer::timeout, this, &QtBasicRobotWidget::SlotRodIvodTimerEvent);
+    // Qt lines coarse timers up, so the poll often falls due with the room
+    // intake's parse tick, and is handled first: the events of that tick
+    // would wait a whole poll more. The poll's work is a queued call, which
+    // runs after every timer due in the same round.
+    connect(
+            m_pRodIvodTimer, &QTimer::timeout, this,
+            [this] {
+                if (isRobotRunning())
+                    SlotRodIvodTimerEvent();
+            },
+            Qt::QueuedConnection);
 
     for (QComboBox *box : {comboBox_welcome_level, comboBox_welcom_speak, comboBox_gift_speak,
                            comboBox_speed, comboBox_voice})

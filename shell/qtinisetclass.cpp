@@ -25,6 +25,12 @@ QString &programFolderOverride()
     return folder;
 }
 
+QtIniSetClass::FolderAccess &programFolderAccess()
+{
+    static QtIniSetClass::FolderAccess access = QtIniSetClass::FolderAccess::Detect;
+    return access;
+}
+
 QString programFolder()
 {
     const QString folder = programFolderOverride();
@@ -72,15 +78,25 @@ bool prepareFile(const QString &filePath)
 QtIniSetClass::QtIniSetClass(QObject *parent) : QObject(parent)
 {
     const QString inProgramFolder = programFolder() + kRelativePath;
-    m_filePath = canHold(inProgramFolder) ? inProgramFolder
-                                          : tessiva::Settings::configDir() + kRelativePath;
+    const QString inConfigFolder = tessiva::Settings::configDir() + kRelativePath;
+    const bool programFolderTakesIt
+            = programFolderAccess() != FolderAccess::ReadOnly && canHold(inProgramFolder);
+    m_filePath = programFolderTakesIt ? inProgramFolder : inConfigFolder;
+    // A file that an installer or an earlier version left in a program
+    // folder that is read-only now is still read, until a save puts a newer
+    // one in the configuration location: the place writing uses comes
+    // first, so every save is read back.
+    const QString elsewhere = programFolderTakesIt ? inConfigFolder : inProgramFolder;
+    m_readPath = !QFileInfo::exists(m_filePath) && QFileInfo::exists(elsewhere) ? elsewhere
+                                                                                : m_filePath;
 }
 
 QtIniSetClass::~QtIniSetClass() = default;
 
-void QtIniSetClass::setProgramFolder(const QString &folder)
+void QtIniSetClass::setProgramFolder(const QString &folder, FolderAccess access)
 {
     programFolderOverride() = folder;
+    programFolderAccess() = access;
 }
 
 QString QtIniSetClass::encodeValue(const QString &text)
@@ -120,7 +136,7 @@ bool QtIniSetClass::writeRememberInfo(const QString &remember, const QString &ac
 
 void QtIniSetClass::readRememberInfo(QString &remember, QString &account, QString &password)
 {
-    const QSettings settings(m_filePath, QSettings::IniFormat);
+    const QSettings settings(m_readPath, QSettings::IniFormat);
     remember = decodeValue(settings.value(kKeyRemember).toString());
     account = decodeValue(settings.value(kKeyAccount).toString());
     password = decodeValue(settings.value(kKeyPassword).toString());

@@ -9,8 +9,10 @@
 // local 8-bit (GBK) bytes. The file is readable by its owner only.
 //
 // When the program's folder cannot hold the file (an installed program's
-// folder is usually read-only), the file lives under the configuration
-// location instead: <configuration location>/config/kvset.ini.
+// folder is usually read-only), the file is written under the configuration
+// location instead: <configuration location>/config/kvset.ini. Reading takes
+// the file where writing goes when there is one there, else the file in the
+// other place: one left in a read-only program folder is still read.
 //
 // Each object serves one read or one write; nothing is cached.
 class QtIniSetClass : public QObject
@@ -34,13 +36,19 @@ public:
     static QString encodeValue(const QString &text);
     static QString decodeValue(const QString &stored);
 
-    // The file this object reads and writes.
+    // The file this object writes, and the one it reads.
     QString filePath() const { return m_filePath; }
+    QString readPath() const { return m_readPath; }
+
+    // Whether the program's folder may take the file: as the system says, or
+    // never (tests: a run as root may write wherever the permissions say no).
+    enum class FolderAccess { Detect, ReadOnly };
 
     // The folder that stands for the program's folder (tests point it at a
     // temporary folder); an empty text restores the program's own folder.
-    static void setProgramFolder(const QString &folder);
+    static void setProgramFolder(const QString &folder, FolderAccess access = FolderAccess::Detect);
 
 private:
     QString m_filePath;
+    QString m_readPath;
 };

@@ -4,6 +4,7 @@
 #include "devserver.h"
 #include "guikit.h"
 #include "hotkeys.h"
+#include "makerservice.h"
 #include "qtanchorsoundeffectwidget.h"
 #include "recordingplayer.h"
 #include "soundcatalogue.h"
@@ -42,6 +43,12 @@ QString actionOf(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).object().value("action").toString();
 }
 
+// A sound of the devserver's sound server, below the sound base.
+QString sound(const QString &path)
+{
+    return Board::soundBase() + QLatin1Char('/') + path;
+}
+
 QStringList filesBelow(const QString &dir)
 {
     QStringList files;
@@ -73,6 +80,10 @@ private slots:
     void keyListToHotKey();
     void hotKeyIdsAndPresses();
     void reloadReleasesRegistrations();
+    void settingsAfterReadyRegisterAndShow();
+    void pageNamesOnlyServerSounds_data();
+    void pageNamesOnlyServerSounds();
+    void removeCustomDeletesOnlyServerSounds();
     void pageReceivesTextsUnchanged();
     void x11HotKeyPlays();
 
@@ -161,25 +172,25 @@ void TstSoundEffect::listActions()
     QCOMPARE(board->commonSounds(), QList<QString>({"a"}));
     QCOMPARE(sent.last().at(0).toString(), QString(R"({"action":"common_list","data":["a"]})"));
 
-    const QJsonObject custom{{"src", "http://x/c.mp3"}, {"original_name", "名字"}};
+    const QJsonObject custom {{"src", sound("custom/c.mp3")}, {"original_name", "名字"}};
     board->handlePageAction(action("add_custom", custom));
     sent.clear();
     // A known src and an empty name send nothing.
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", "http://x/c.mp3"},
-                                                             {"original_name", "别名"}}));
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", "http://x/d.mp3"},
-                                                             {"original_name", ""}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/c.mp3")}, {"original_name", "别名"}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/d.mp3")}, {"original_name", ""}}));
     // Only the anchor's own custom sounds can be removed.
-    board->handlePageAction(action("remove_custom", "http://x/other.mp3"));
+    board->handlePageAction(action("remove_custom", sound("custom/other.mp3")));
     // Not JSON, no action, unknown action.
     board->handlePageMessage("not json");
     board->handlePageMessage(R"({"data":"a"})");
     board->handlePageMessage(R"({"action":"Add_common","data":"a"})");
     QCOMPARE(sent.count(), 0);
-    QCOMPARE(board->customSounds().value("http://x/c.mp3"), QString("名字"));
+    QCOMPARE(board->customSounds().value(sound("custom/c.mp3")), QString("名字"));
     QCOMPARE(board->commonSounds().size(), 1);
 
-    board->handlePageAction(action("remove_custom", "http://x/c.mp3"));
+    board->handlePageAction(action("remove_custom", sound("custom/c.mp3")));
     QVERIFY(board->customSounds().isEmpty());
     QCOMPARE(sent.last().at(0).toString(), QString(R"({"action":"custom_list","data":[]})"));
 }
@@ -258,7 +269,8 @@ void TstSoundEffect::settingsRoundTrip()
 {
     auto board = makeBoard();
     board->handlePageAction(action("add_common", "c1"));
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", "s"}, {"original_name", "名"}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/s.mp3")}, {"original_name", "名"}}));
     board->handlePageAction(action("set_key", QJsonObject{{"src", "k"}, {"key", QJsonArray{1, 2, 3, 4}}}));
     const QString text = board->getConfig();
     QVERIFY(text.contains('\n'));
@@ -311,24 +323,30 @@ void TstSoundEffect::hotKeyIdsAndPresses()
     auto board = makeBoard();
     auto *player = RecordingPlayer::made().last();
     QSignalSpy sent(board.get(), &Board::messageSentToPage);
-    board->handlePageAction(action("set_key", QJsonObject{{"src", "http://x/one.mp3"}, {"key", QJsonArray{0x11, 0x74}}}));
-    board->handlePageAction(action("set_key", QJsonObject{{"src", "http://x/two.mp3"}, {"key", QJsonArray{0x11, 0x74}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/one.mp3")}, {"key", QJsonArray {0x11, 0x74}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/two.mp3")}, {"key", QJsonArray {0x11, 0x74}}}));
     QCOMPARE(board->hotKeyIds().keys(), QList<int>({45032, 45033}));
     QCOMPARE(m_keys->registrations().size(), 1); // the second is refused
     QVERIFY(m_keys->press(2, 0x74));
-    QCOMPARE(player->played.last(), QUrl("http://x/one.mp3"));
+    QCOMPARE(player->played.last(), QUrl(sound("custom/one.mp3")));
 
     // Re-set releases the old combination.
-    board->handlePageAction(action("set_key", QJsonObject{{"src", "http://x/one.mp3"}, {"key", QJsonArray{0x12, 0x41}}}));
+    board->handlePageAction(action(
+            "set_key",
+            QJsonObject {{"src", sound("custom/one.mp3")}, {"key", QJsonArray {0x12, 0x41}}}));
     QVERIFY(m_keys->released().contains(45032));
     const int plays = player->played.size();
     QVERIFY(!m_keys->press(2, 0x74) || player->played.size() == plays + 1);
     QVERIFY(m_keys->press(1, 0x41));
-    QCOMPARE(player->played.last(), QUrl("http://x/one.mp3"));
+    QCOMPARE(player->played.last(), QUrl(sound("custom/one.mp3")));
 
     // Removing an unknown src only answers with the list.
     sent.clear();
-    board->handlePageAction(action("remove_key", "http://x/none.mp3"));
+    board->handlePageAction(action("remove_key", sound("custom/none.mp3")));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(actionOf(sent.at(0).at(0).toString()), QString("hot_key_list"));
 
@@ -364,6 +382,142 @@ void TstSoundEffect::reloadReleasesRegistrations()
     QCOMPARE(board->hotKeyIds().values(), QList<QString>({"a", "b"}));
 }
 
+void TstSoundEffect::settingsAfterReadyRegisterAndShow()
+{
+    // The page was ready, and its timed registration found no keys, before
+    // the anchor's settings came from the server.
+    auto board = makeBoard();
+    QSignalSpy sent(board.get(), &Board::messageSentToPage);
+    board->handlePageMessage(Board::kReadyText);
+    board->SlotHotKeyTimerEvent();
+    QVERIFY(m_keys->registrations().isEmpty());
+    sent.clear();
+
+    const QString one = sound("cheer/欢呼声.mp3");
+    const QString two = sound("custom/我的.mp3");
+    board->setConfig(
+            QJsonDocument(
+                    QJsonObject {
+                            {"common", QJsonArray {one}},
+                            {"custom",
+                             QJsonArray {
+                                     QJsonObject {{"src", two}, {"original_name", "我的音效"}}}},
+                            {"hot_key",
+                             QJsonArray {QJsonObject {{"key_src", one},
+                                                      {"key_list", QJsonArray {0x11, 0x41}}},
+                                         QJsonObject {{"key_src", two},
+                                                      {"key_list", QJsonArray {0x12, 0x42}}}}}})
+                    .toJson());
+
+    // The page sees the loaded lists at once ...
+    QCOMPARE(sent.count(), 3);
+    QCOMPARE(sent.at(0).at(0).toString(), board->commonListMessage());
+    QCOMPARE(sent.at(1).at(0).toString(), board->hotKeyListMessage());
+    QCOMPARE(sent.at(2).at(0).toString(), board->customListMessage());
+    QVERIFY(sent.at(1).at(0).toString().contains("[18,66]"));
+    QVERIFY(sent.at(2).at(0).toString().contains("我的音效"));
+    // ... and the keys are registered after the same delay as after a ready
+    // message, without one.
+    QVERIFY(m_keys->registrations().isEmpty());
+    QVERIFY(board->hotKeyTimer()->isActive());
+    QCOMPARE(board->hotKeyTimer()->interval(), Board::kHotKeyDelayMs);
+    board->SlotHotKeyTimerEvent();
+    QCOMPARE(m_keys->registrations().size(), 2);
+    auto *player = RecordingPlayer::made().last();
+    QVERIFY(m_keys->press(1, 0x42));
+    QCOMPARE(player->played.last(), QUrl(two));
+
+    // A damaged section changes nothing and sends nothing.
+    sent.clear();
+    board->setConfig(QStringLiteral("{broken"));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(!board->hotKeyTimer()->isActive());
+    QCOMPARE(m_keys->registrations().size(), 2);
+}
+
+void TstSoundEffect::pageNamesOnlyServerSounds_data()
+{
+    const QString base = Board::soundBase();
+    QTest::addColumn<QString>("src");
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("local sound") << "file:///home/anchor/secret.mp3";
+    QTest::newRow("plain path") << "/audio/custom/a.mp3";
+    QTest::newRow("resource") << "qrc:/volume/Resources/volume/laba-nor.png";
+    QTest::newRow("data") << "data:audio/mpeg;base64,SUQz";
+    QTest::newRow("script") << "javascript:alert(1)";
+    QTest::newRow("other host") << "http://elsewhere.example/audio/custom/a.mp3";
+    QTest::newRow("other port") << "http://127.0.0.1:1/audio/custom/a.mp3";
+    QTest::newRow("other scheme") << QString(base).replace("http://", "ftp://") + "/custom/a.mp3";
+    QTest::newRow("user info") << QString(base).replace("://", "://anchor@") + "/custom/a.mp3";
+    QTest::newRow("base only") << base;
+    QTest::newRow("base folder") << base + "/";
+    QTest::newRow("base as prefix") << base + "x/a.mp3";
+    QTest::newRow("dot dot") << base + "/../other.mp3";
+    QTest::newRow("encoded dot dot") << base + "/custom/%2E%2E/%2E%2E/other.mp3";
+    QTest::newRow("backslash") << base + "/custom\\..\\..\\other.mp3";
+    QTest::newRow("query naming another file") << base + "/custom/a.mp3?/victim.mp3";
+    QTest::newRow("fragment naming another file") << base + "/custom/a.mp3#/victim.mp3";
+    QTest::newRow("empty") << "";
+}
+
+void TstSoundEffect::pageNamesOnlyServerSounds()
+{
+    QFETCH(QString, src);
+    QVERIFY(!Board::isServerSound(src));
+
+    auto board = makeBoard();
+    auto *player = RecordingPlayer::made().last();
+    QSignalSpy sent(board.get(), &Board::messageSentToPage);
+    board->handlePageAction(
+            action("add_custom", QJsonObject {{"src", src}, {"original_name", "名字"}}));
+    board->handlePageAction(action("play_sound", src));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(board->customSounds().isEmpty());
+    QVERIFY(player->played.isEmpty());
+
+    // A sound of the sound server is taken, and played.
+    const QString own = sound("custom/我的音效.mp3");
+    QVERIFY(Board::isServerSound(own));
+    board->handlePageAction(
+            action("add_custom", QJsonObject {{"src", own}, {"original_name", "名字"}}));
+    board->handlePageAction(action("play_sound", own));
+    QCOMPARE(board->customSounds().keys(), QStringList({own}));
+    QCOMPARE(player->played, QList<QUrl>({QUrl(own)}));
+}
+
+void TstSoundEffect::removeCustomDeletesOnlyServerSounds()
+{
+    // Settings saved earlier may hold an entry that is no server sound; it
+    // leaves the list without the server being asked to delete anything.
+    const QString foreign = "http://elsewhere.example/files/他人的文件.mp3";
+    const QString own = sound("custom/我的音效.mp3");
+    auto board = makeBoard();
+    board->setConfig(
+            QJsonDocument(
+                    QJsonObject {
+                            {"custom",
+                             QJsonArray {QJsonObject {{"src", foreign}, {"original_name", "他人"}},
+                                         QJsonObject {{"src", own}, {"original_name", "我的"}}}}})
+                    .toJson());
+    QCOMPARE(board->customSounds().size(), 2);
+    const auto deletionsLogged = [this] {
+        return int(
+                testkit::readFile(m_config->logDir() + "/info.log").count("del_oss_object_file"));
+    };
+    const int logged = deletionsLogged();
+    const int deleted = m_server->maker()->deletedFiles().size();
+
+    board->handlePageAction(action("remove_custom", foreign));
+    QCOMPARE(board->customSounds().keys(), QStringList({own}));
+    QCOMPARE(deletionsLogged(), logged); // the gateway was not called
+
+    board->handlePageAction(action("remove_custom", own));
+    QVERIFY(board->customSounds().isEmpty());
+    QCOMPARE(deletionsLogged(), logged + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->maker()->deletedFiles().size(), deleted + 1, kWaitMs);
+    QCOMPARE(m_server->maker()->deletedFiles().last(), QStringLiteral("我的音效.mp3"));
+}
+
 void TstSoundEffect::pageReceivesTextsUnchanged()
 {
     auto board = makeBoard();
@@ -373,7 +527,8 @@ void TstSoundEffect::pageReceivesTextsUnchanged()
     // The page says it is ready once it is connected.
     QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 4, kWaitMs);
     const QString name = QStringLiteral("老板's \"大气\"\n第二行");
-    board->handlePageAction(action("add_custom", QJsonObject{{"src", "http://x/q.mp3"}, {"original_name", name}}));
+    board->handlePageAction(action(
+            "add_custom", QJsonObject {{"src", sound("custom/q.mp3")}, {"original_name", name}}));
     QTRY_COMPARE_WITH_TIMEOUT(
             testkit::runScript(board->webEngineView, "custom.length ? custom[0].original_name : ''").toString(),
             name, kWaitMs);
@@ -399,12 +554,12 @@ void TstSoundEffect::x11HotKeyPlays()
         QSKIP("xdotool is missing");
     auto board = makeBoard();
     auto *player = RecordingPlayer::made().last();
-    board->setHotKey("http://x/f5.mp3", {0x11, 0x74});
+    board->setHotKey(sound("custom/f5.mp3"), {0x11, 0x74});
     QCOMPARE(board->hotKeyIds().size(), 1);
     // The same combination is refused a second time.
     QVERIFY(!backend->registerHotKey(0, 1, 2, 0x74));
     QCOMPARE(QProcess::execute("xdotool", {"key", "ctrl+F5"}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(player->played.contains(QUrl("http://x/f5.mp3")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player->played.contains(QUrl(sound("custom/f5.mp3"))), kWaitMs);
     board.reset();
     // Released: a fresh registration of the combination is accepted.
     QVERIFY(backend->registerHotKey(0, 1, 2, 0x74));

@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(QtIniSetClass::FolderAccess)
 
 namespace {
 
@@ -59,10 +63,17 @@ private slots:
     void existingFilesStillRead();
     void missingFileReadsEmpty();
     void unwritableProgramFolderUsesConfigLocation();
+    void readOnlyProgramFolderFileIsRead_data();
+    void readOnlyProgramFolderFileIsRead();
+    void configLocationFileReadWhenProgramFolderHasNone();
     void defaultIsTheProgramFolder();
 
 private:
     QString programFile() const { return m_program->path() + QStringLiteral("/config/kvset.ini"); }
+    QString configFile() const
+    {
+        return m_config->configDir() + QStringLiteral("/config/kvset.ini");
+    }
 
     std::unique_ptr<testkit::TestConfig> m_config;
     std::unique_ptr<QTemporaryDir> m_program;
@@ -215,6 +226,80 @@ void TstIniSetClass::unwritableProgramFolderUsesConfigLocation()
     const Stored s = readBack();
     QCOMPARE(s.account, QStringLiteral("主播"));
     QCOMPARE(s.password, QStringLiteral("demo1234"));
+}
+
+void TstIniSetClass::readOnlyProgramFolderFileIsRead_data()
+{
+    QTest::addColumn<QtIniSetClass::FolderAccess>("access");
+    // The permissions alone do not stop root: the first row tells the class
+    // that the folder is read-only, the second lets it ask the system (and is
+    // skipped where the system lets this user write anyway).
+    QTest::newRow("told read-only") << QtIniSetClass::FolderAccess::ReadOnly;
+    QTest::newRow("read-only by permissions") << QtIniSetClass::FolderAccess::Detect;
+}
+
+void TstIniSetClass::readOnlyProgramFolderFileIsRead()
+{
+    QFETCH(QtIniSetClass::FolderAccess, access);
+
+    // As an installer or an earlier version left it, then made read-only.
+    const QByteArray earlier = "[kv]\nremeber=a24x\naccount=1veypQ==\npwd=w9zC6zEyMw==\n";
+    QVERIFY(writeFile(programFile(), earlier));
+    const QString configFolder = QFileInfo(programFile()).absolutePath();
+    const auto chmodAll = [&](int fileMode, int folderMode) {
+        return ::chmod(QFile::encodeName(programFile()).constData(), mode_t(fileMode)) == 0
+                && ::chmod(QFile::encodeName(configFolder).constData(), mode_t(folderMode)) == 0
+                && ::chmod(QFile::encodeName(m_program->path()).constData(), mode_t(folderMode))
+                == 0;
+    };
+    QVERIFY(chmodAll(0444, 0555));
+    struct Restore
+    {
+        std::function<bool(int, int)> chmodAll;
+        ~Restore() { chmodAll(0600, 0755); }
+    } restore {chmodAll};
+    if (access == QtIniSetClass::FolderAccess::Detect && QFileInfo(configFolder).isWritable())
+        QSKIP("permissions do not stop this user's writes (root): the row told read-only covers "
+              "it");
+    QtIniSetClass::setProgramFolder(m_program->path(), access);
+
+    Stored s = readBack();
+    QCOMPARE(s.remember, QStringLiteral("kn1"));
+    QCOMPARE(s.account, QStringLiteral("主播"));
+    QCOMPARE(s.password, QStringLiteral("密码123"));
+    QtIniSetClass ini;
+    QCOMPARE(ini.filePath(), configFile());
+    QCOMPARE(ini.readPath(), programFile());
+
+    // A save goes to the configuration location and is what is read from
+    // then on; the program folder's file stays as it was.
+    QVERIFY(QtIniSetClass().writeRememberInfo("kn0", QString(), QString()));
+    QCOMPARE(fileMode(configFile()), 0600);
+    s = readBack();
+    QCOMPARE(s.remember, QStringLiteral("kn0"));
+    QCOMPARE(s.account, QString());
+    QCOMPARE(s.password, QString());
+    QCOMPARE(testkit::readFile(programFile()), earlier);
+    QVERIFY(QtIniSetClass().writeRememberInfo("kn1", "13700000000", "again"));
+    QCOMPARE(readBack().account, QStringLiteral("13700000000"));
+}
+
+void TstIniSetClass::configLocationFileReadWhenProgramFolderHasNone()
+{
+    // Saved while the program folder was read-only; the folder takes files
+    // again, but has none yet.
+    QVERIFY(writeFile(configFile(), "[kv]\nremeber=a24x\naccount=1veypQ==\npwd=w9zC6zEyMw==\n"));
+    const Stored s = readBack();
+    QCOMPARE(s.account, QStringLiteral("主播"));
+    QCOMPARE(s.password, QStringLiteral("密码123"));
+    QtIniSetClass ini;
+    QCOMPARE(ini.filePath(), programFile());
+    QCOMPARE(ini.readPath(), configFile());
+
+    // The next save goes to the program folder, and is read from there.
+    QVERIFY(QtIniSetClass().writeRememberInfo("kn1", "13700000000", "again"));
+    QVERIFY(QFileInfo::exists(programFile()));
+    QCOMPARE(readBack().account, QStringLiteral("13700000000"));
 }
 
 void TstIniSetClass::defaultIsTheProgramFolder()
