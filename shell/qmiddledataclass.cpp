@@ -75,17 +75,29 @@ void QMiddleDataClass::setRodIvodUserInfoFromJson(const QJsonObject &user)
     m_rodIvodUserInfo.rodivodId = text(user, "rodivodId");
 }
 
+AnchorInfo QMiddleDataClass::anchorInfoFromJson(const QJsonObject &data)
+{
+    AnchorInfo anchor;
+    anchor.userId = text(data, "userId");
+    anchor.rodivodId = text(data, "rodivodId");
+    anchor.nickName = text(data, "nickName");
+    anchor.userLogo = text(data, "userLogo");
+    anchor.starLevel = text(data, "starLevel");
+    anchor.starName = text(data, "starName");
+    anchor.starIcon = text(data, "starIcon");
+    anchor.roomId = text(data, "roomId");
+    anchor.customId = text(data, "customId");
+    return anchor;
+}
+
 void QMiddleDataClass::setAnchorInfoFromJson(const QJsonObject &data)
 {
-    m_anchorInfo.userId = text(data, "userId");
-    m_anchorInfo.rodivodId = text(data, "rodivodId");
-    m_anchorInfo.nickName = text(data, "nickName");
-    m_anchorInfo.userLogo = text(data, "userLogo");
-    m_anchorInfo.starLevel = text(data, "starLevel");
-    m_anchorInfo.starName = text(data, "starName");
-    m_anchorInfo.starIcon = text(data, "starIcon");
-    m_anchorInfo.roomId = text(data, "roomId");
-    m_anchorInfo.customId = text(data, "customId");
+    m_anchorInfo = anchorInfoFromJson(data);
+}
+
+void QMiddleDataClass::setAnchorInfo(const AnchorInfo &anchor)
+{
+    m_anchorInfo = anchor;
 }
 
 void QMiddleDataClass::setRoomId(const QString &roomId)

@@ -72,6 +72,9 @@ public:
     void setRodIvodUserInfoFromJson(const QJsonObject &user);
     // The "data" object of the platform's room information.
     void setAnchorInfoFromJson(const QJsonObject &data);
+    void setAnchorInfo(const AnchorInfo &anchor);
+    // The anchor record that a "data" object of the room information holds.
+    static AnchorInfo anchorInfoFromJson(const QJsonObject &data);
     void setRoomId(const QString &roomId);
 
     // A line of the data-service library's log: 0 warn, 1 info, other error.
