@@ -183,14 +183,11 @@ void QMiddleDataClass::del_oss_object_file(const QString &filePath)
     m_pBrennick->del_oss_object_file(filePath);
 }
 
-void QMiddleDataClass::save_user_config(const QString &config)
+void QMiddleDataClass::save_user_config(const QString &config, const int &flag)
 {
-    // The last text starts empty, so an empty configuration is never sent.
-    if (config == m_lastSavedConfig)
+    if (config.isEmpty() || !m_pBrennick)
         return;
-    m_lastSavedConfig = config;
-    if (m_pBrennick)
-        m_pBrennick->save_user_config(m_loginInfo.mobile, m_loginInfo.token, config);
+    m_pBrennick->save_user_config(m_loginInfo.mobile, m_loginInfo.token, config, flag);
 }
 
 // Platform web library ----------------------------------------------------------
