@@ -442,8 +442,7 @@ bool QTessivaAssistant::takeSaveOutcome()
                 ? (reply == QLatin1String("_error_result_") ? QStringLiteral("network error")
                                                             : QStringLiteral("no JSON reply"))
                 : QStringLiteral("reply code \"%1\"").arg(code);
-        m_pMiddleData->writeLogData(
-                QStringLiteral("robot settings not saved (%1); sending them again").arg(reason), 0);
+        m_pMiddleData->writeLogData(QStringLiteral("robot settings not saved (%1)").arg(reason), 0);
     }
     m_strSendingConfig.clear();
     return true;
