@@ -48,6 +48,10 @@ public:
                              const int &flag);
     void get_user_config_request(const QString &mobile, const QString &token, const int &flag);
     void save_user_config(const QString &mobile, const QString &token, const QString &config);
+    // The same save with its reply filed under the caller's flag, for a
+    // caller that needs to know whether the server kept the settings.
+    void save_user_config(const QString &mobile, const QString &token, const QString &config,
+                          const int &flag);
     void save_rodivod_user_cookie(const QString &mobile, const QString &token,
                                   const QString &cookie);
     void get_popularProrotocolAssistantFromServer(const QString &mobile, const QString &token,
@@ -82,6 +86,9 @@ public:
                              const QString &socketToken);
     void closeSslEchoClient();
     bool getIsNeedReConnect();
+    // True while the room socket stands and has sent its room login; false
+    // while it opens, after a loss and while no room socket is held.
+    bool getIsRoomLoggedIn();
     // Queues "text@#&target@#&flag" for the room (one sent every 3 s);
     // dropped while no room socket is held.
     void send_data_rodivod(const QString &entry);

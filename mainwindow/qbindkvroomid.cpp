@@ -218,8 +218,10 @@ void QBindKVRoomId::onCheckRoomReply(const QString &reply)
     const QString room = m_checkingRoom;
     m_checkingRoom.clear();
     bool found = false;
-    if (m_pJsonAssist && m_pMiddleData && m_pJsonAssist->parseAnchorInfo(reply)) {
-        const AnchorInfo anchor = m_pMiddleData->getAnchorInfo();
+    // The checked room's anchor belongs to this dialog: the session's anchor
+    // changes only when a room is bound.
+    AnchorInfo anchor;
+    if (m_pJsonAssist && m_pJsonAssist->readAnchorInfo(reply, anchor)) {
         found = !anchor.roomId.isEmpty()
                 && (room == anchor.roomId
                     || (!anchor.customId.isEmpty() && room == anchor.customId));

@@ -22,6 +22,7 @@
 #include "textcodec.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -205,8 +206,9 @@ void QTessivaAssistant::on_pushButton_close_clicked()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
     if (answer != QMessageBox::Yes)
         return;
-    emit sigFormExit();
+    // Gone from the screen while the exit sends what is left to save.
     hide();
+    emit sigFormExit();
 }
 
 // Platform account ------------------------------------------------------------------
@@ -337,6 +339,7 @@ void QTessivaAssistant::requestUserConfig()
     m_configState = ConfigState::Pending;
     m_bConfigRetry = false;
     m_strSavedConfig.clear();
+    m_strSendingConfig.clear();
     askUserConfig();
 }
 
@@ -409,11 +412,67 @@ void QTessivaAssistant::SlotSaveConfigTimerEvent()
         }
         return;
     }
-    const QString text = wrappedRobotConfig();
-    if (text == m_strSavedConfig)
+    // One save at a time: the next tick reads its outcome.
+    if (!takeSaveOutcome())
         return;
-    m_strSavedConfig = text;
-    m_pMiddleData->save_user_config(text);
+    const QString text = wrappedRobotConfig();
+    if (text != m_strSavedConfig)
+        sendRobotConfig(text);
+}
+
+void QTessivaAssistant::sendRobotConfig(const QString &text)
+{
+    m_strSendingConfig = text;
+    m_pMiddleData->save_user_config(text, kSaveConfigFlag);
+}
+
+bool QTessivaAssistant::takeSaveOutcome()
+{
+    if (m_strSendingConfig.isEmpty())
+        return true;
+    const QString reply = m_pBrennick->GetKVWebRequestRes(kSaveConfigFlag);
+    if (reply.isEmpty())
+        return false;
+    const QJsonDocument document = QJsonAssist::documentOf(reply);
+    const QString code = QJsonAssist::readText(document.object().value(QStringLiteral("code")));
+    if (code == QLatin1String("1")) {
+        m_strSavedConfig = m_strSendingConfig;
+    } else {
+        const QString reason = !document.isObject()
+                ? (reply == QLatin1String("_error_result_") ? QStringLiteral("network error")
+                                                            : QStringLiteral("no JSON reply"))
+                : QStringLiteral("reply code \"%1\"").arg(code);
+        m_pMiddleData->writeLogData(QStringLiteral("robot settings not saved (%1)").arg(reason), 0);
+    }
+    m_strSendingConfig.clear();
+    return true;
+}
+
+void QTessivaAssistant::saveRobotConfigBeforeExit(int waitMs)
+{
+    // Settings that never came back usable are not sent over the stored ones.
+    if (!m_pMiddleData || !m_pRobotWidget || m_configState != ConfigState::Loaded)
+        return;
+    takeSaveOutcome();
+    const QString text = wrappedRobotConfig();
+    if (m_strSendingConfig.isEmpty() && text == m_strSavedConfig)
+        return;
+    if (text != m_strSendingConfig)
+        sendRobotConfig(text);
+
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (takeSaveOutcome())
+            loop.quit();
+    });
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    poll.start(kRequestPollMs);
+    loop.exec();
+    if (!m_strSendingConfig.isEmpty())
+        m_pMiddleData->writeLogData(
+                QStringLiteral("robot settings save unanswered after %1 ms at exit").arg(waitMs),
+                0);
 }
 
 // Platform user -------------------------------------------------------------------

@@ -74,6 +74,10 @@ public:
     static constexpr int kRequestPollMs = 100;
     // Interval of the robot settings save.
     static constexpr int kSaveConfigMs = 60000;
+    // The settings save files its reply under this flag (maker web API).
+    static constexpr int kSaveConfigFlag = 11;
+    // How long an exit waits for the reply of a settings save.
+    static constexpr int kExitSaveWaitMs = 3000;
     // No request pending.
     static constexpr int kNoRequest = -1;
     // Steps of the session chain: the request flag that each one waits for.
@@ -111,6 +115,10 @@ public:
     bool isRobotConfigLoaded() const { return m_configState == ConfigState::Loaded; }
     // The nine checkable navigation buttons, in the column's order.
     QList<QPushButton *> navigationButtons() const;
+
+    // Every exit comes here first: robot settings that the server does not
+    // hold yet are sent, and the reply is awaited for at most waitMs.
+    void saveRobotConfigBeforeExit(int waitMs = kExitSaveWaitMs);
 
     // The windows opened on demand; null until first used.
     QLoginChooseWidget *loginChooseWidget() const { return m_pLoginChooseWidget; }
@@ -185,6 +193,11 @@ private:
     bool applyUserConfig(const QString &reply);
     // The robot settings as they are stored: {"RobotWidget": text}, indented.
     QString wrappedRobotConfig() const;
+    void sendRobotConfig(const QString &text);
+    // Reads the reply of the save in flight, if it came; false while it is
+    // still awaited. A save that failed leaves its text unsaved, so that it
+    // goes out again.
+    bool takeSaveOutcome();
     void useSavedCookie();
     void onRodIvodUserInfoReply(const QString &reply);
     void showUserImages();
@@ -230,8 +243,11 @@ private:
     // The pending settings request is a second try: its reply does not run
     // the rest of the chain again.
     bool m_bConfigRetry = false;
-    // The settings text as last loaded or saved (wrapped form).
+    // The settings text that the server holds, as last loaded or saved
+    // (wrapped form).
     QString m_strSavedConfig;
+    // The settings text of the save in flight; empty when none is.
+    QString m_strSendingConfig;
     // Picture addresses of the pending waits.
     QString m_strUserLogoUrl;
     QString m_strRichIconUrl;

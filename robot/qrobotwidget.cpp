@@ -18,6 +18,7 @@
 namespace {
 
 const QString kRunningStatus = QStringLiteral("工作中");
+const QString kConnectingStatus = QStringLiteral("连接中…");
 const QString kStartText = QStringLiteral("开始");
 const QString kStopText = QStringLiteral("停止");
 
@@ -67,6 +68,9 @@ QRobotWidget::QRobotWidget(QWidget *parent) : QWidget(parent)
     m_pThreadTimer = new QTimer(this);
     connect(m_pThreadTimer, &QTimer::timeout, this, &QRobotWidget::SlotThreadTimerEvent);
     m_pThreadTimer->start(kReconnectCheckMs);
+    m_pStatusTimer = new QTimer(this);
+    connect(m_pStatusTimer, &QTimer::timeout, this, &QRobotWidget::SlotStatusTimerEvent);
+    m_pStatusTimer->start(kStatusCheckMs);
 }
 
 QRobotWidget::~QRobotWidget() = default;
@@ -149,6 +153,7 @@ void QRobotWidget::requestSocketAddress(const QString &logLine)
     m_pSocketTimer->stop();
     m_pSocketTimer->start(kSocketPollMs);
     writeLog(logLine);
+    m_addressWait.restart();
     m_pHollisfer->GetSocketInfo(m_strRoomId);
 }
 
@@ -164,8 +169,16 @@ void QRobotWidget::SlotSocketTimerEvent()
     if (!m_pBrennick || !m_pJsonAssist || !m_pHollisfer)
         return;
     const QString reply = m_pHollisfer->GetWebResultByFlag(kSocketInfoFlag);
-    if (reply.isEmpty())
+    switch (m_addressWait.step(reply, m_strRoomId)) {
+    case tessiva::SocketAddressWait::Step::Wait:
         return;
+    case tessiva::SocketAddressWait::Step::AskAgain:
+        requestSocketAddress(QStringLiteral("收到直播间 %1 的服务器信息， 重新获取服务器信息 ")
+                                     .arg(tessiva::socketAddressRoom(reply)));
+        return;
+    case tessiva::SocketAddressWait::Step::Take:
+        break;
+    }
 
     m_pSocketTimer->stop();
     writeLog(QStringLiteral("结束 获取服务器信息 %1").arg(loggableSocketReply(reply)));
@@ -223,7 +236,14 @@ void QRobotWidget::SlotThreadTimerEvent()
     if (!m_pHollisfer)
         return;
     m_state = RobotState::Reconnecting;
+    showRunning(true);
     requestSocketAddress(QStringLiteral("RodIvod服务器断开连接， 重新登录， 获取服务器信息 "));
+}
+
+void QRobotWidget::SlotStatusTimerEvent()
+{
+    if (isRunning())
+        showRunning(true);
 }
 
 void QRobotWidget::setPagesRunning(bool on)
@@ -236,8 +256,10 @@ void QRobotWidget::setPagesRunning(bool on)
 
 void QRobotWidget::showRunning(bool running)
 {
+    // Switched on, the robot works only once the room socket has logged in.
     pushButton_start_robot->setText(running ? kStopText : kStartText);
-    label_status->setText(running ? kRunningStatus : QString());
+    const bool loggedIn = running && m_pBrennick && m_pBrennick->getIsRoomLoggedIn();
+    label_status->setText(!running ? QString() : loggedIn ? kRunningStatus : kConnectingStatus);
 }
 
 void QRobotWidget::writeLog(const QString &text) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qspraymonitoringwidget.h"
+#include "socketaddresswait.h"
 #include "ui_qrobotwidget.h"
 
 #include <QList>
@@ -41,6 +42,8 @@ public:
     static constexpr int kSocketPollMs = 100;
     static constexpr int kTabLockMs = 200;
     static constexpr int kReconnectCheckMs = 30000;
+    // How often the status follows the room socket's login while switched on.
+    static constexpr int kStatusCheckMs = 1000;
     // The platform web library files the socket address under this flag.
     static constexpr int kSocketInfoFlag = 1004;
 
@@ -97,6 +100,9 @@ public slots:
     void SlotButtonTimerEvent();
     // Reconnect check, every 30 s.
     void SlotThreadTimerEvent();
+    // Status check, every kStatusCheckMs: "工作中" once the room socket has
+    // logged in, "连接中…" while it has not.
+    void SlotStatusTimerEvent();
 
 private:
     QList<QPushButton *> tabButtons() const;
@@ -128,4 +134,7 @@ private:
     QTimer *m_pSocketTimer = nullptr;
     QTimer *m_pButtonTimer = nullptr;
     QTimer *m_pThreadTimer = nullptr;
+    QTimer *m_pStatusTimer = nullptr;
+    // Replies under flag 1004 may be another room's: only this room's is taken.
+    tessiva::SocketAddressWait m_addressWait;
 };

@@ -146,14 +146,23 @@ void QJsonAssist::parseRodIvodUserInfo(const QString &reply)
 
 bool QJsonAssist::parseAnchorInfo(const QString &reply)
 {
+    AnchorInfo anchor;
+    if (!readAnchorInfo(reply, anchor))
+        return false;
+    if (m_pMiddleData)
+        m_pMiddleData->setAnchorInfo(anchor);
+    return true;
+}
+
+bool QJsonAssist::readAnchorInfo(const QString &reply, AnchorInfo &anchor) const
+{
     QJsonObject o;
     if (!objectOf(reply, o) || !has(o, "data"))
         return false;
     const QJsonObject data = object(o, "data");
     if (!has(data, "userId"))
         return false;
-    if (m_pMiddleData)
-        m_pMiddleData->setAnchorInfoFromJson(data);
+    anchor = QMiddleDataClass::anchorInfoFromJson(data);
     return true;
 }
 

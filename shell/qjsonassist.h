@@ -9,6 +9,7 @@
 
 class QJsonValue;
 class QMiddleDataClass;
+struct AnchorInfo;
 
 // "code" and "msg" of a maker reply.
 struct ResultInfo
@@ -83,6 +84,9 @@ public:
     // True, and data goes to the session store's anchor, when data.userId is
     // present.
     bool parseAnchorInfo(const QString &reply);
+    // The same reading into the caller's record; the session store is left
+    // alone (anchor untouched when false).
+    bool readAnchorInfo(const QString &reply, AnchorInfo &anchor) const;
     ResultInfo parseCodeMsg(const QString &reply) const;
     // True when data.publicMesg contains the code.
     bool checkPublicMesg(const QString &reply, const QString &code) const;

@@ -250,6 +250,16 @@ void QLoginWidget::killCompanionExes()
 
 void QLoginWidget::SlotMainFormExit()
 {
+    // Once: no session notice may start a second exit while this one waits
+    // for the settings save.
+    if (m_bExiting)
+        return;
+    m_bExiting = true;
+    m_pTimer->stop();
+    if (m_pMainWindow) {
+        m_pMainWindow->hide();
+        m_pMainWindow->saveRobotConfigBeforeExit();
+    }
     killCompanionExes();
     QCoreApplication::quit();
 }

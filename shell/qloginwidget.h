@@ -90,6 +90,8 @@ private:
     tessiva::WindowDrag m_drag;
     QTimer *m_pTimer = nullptr;
     int m_nState = Idle;
+    // The program is on its way out (SlotMainFormExit ran).
+    bool m_bExiting = false;
     Brennick *m_pBrennick = nullptr;
     Lorquin *m_pLorquin = nullptr;
     Ordwyn *m_pOrdwyn = nullptr;

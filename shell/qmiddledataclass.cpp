@@ -75,17 +75,29 @@ void QMiddleDataClass::setRodIvodUserInfoFromJson(const QJsonObject &user)
     m_rodIvodUserInfo.rodivodId = text(user, "rodivodId");
 }
 
+AnchorInfo QMiddleDataClass::anchorInfoFromJson(const QJsonObject &data)
+{
+    AnchorInfo anchor;
+    anchor.userId = text(data, "userId");
+    anchor.rodivodId = text(data, "rodivodId");
+    anchor.nickName = text(data, "nickName");
+    anchor.userLogo = text(data, "userLogo");
+    anchor.starLevel = text(data, "starLevel");
+    anchor.starName = text(data, "starName");
+    anchor.starIcon = text(data, "starIcon");
+    anchor.roomId = text(data, "roomId");
+    anchor.customId = text(data, "customId");
+    return anchor;
+}
+
 void QMiddleDataClass::setAnchorInfoFromJson(const QJsonObject &data)
 {
-    m_anchorInfo.userId = text(data, "userId");
-    m_anchorInfo.rodivodId = text(data, "rodivodId");
-    m_anchorInfo.nickName = text(data, "nickName");
-    m_anchorInfo.userLogo = text(data, "userLogo");
-    m_anchorInfo.starLevel = text(data, "starLevel");
-    m_anchorInfo.starName = text(data, "starName");
-    m_anchorInfo.starIcon = text(data, "starIcon");
-    m_anchorInfo.roomId = text(data, "roomId");
-    m_anchorInfo.customId = text(data, "customId");
+    m_anchorInfo = anchorInfoFromJson(data);
+}
+
+void QMiddleDataClass::setAnchorInfo(const AnchorInfo &anchor)
+{
+    m_anchorInfo = anchor;
 }
 
 void QMiddleDataClass::setRoomId(const QString &roomId)
@@ -171,14 +183,11 @@ void QMiddleDataClass::del_oss_object_file(const QString &filePath)
     m_pBrennick->del_oss_object_file(filePath);
 }
 
-void QMiddleDataClass::save_user_config(const QString &config)
+void QMiddleDataClass::save_user_config(const QString &config, const int &flag)
 {
-    // The last text starts empty, so an empty configuration is never sent.
-    if (config == m_lastSavedConfig)
+    if (config.isEmpty() || !m_pBrennick)
         return;
-    m_lastSavedConfig = config;
-    if (m_pBrennick)
-        m_pBrennick->save_user_config(m_loginInfo.mobile, m_loginInfo.token, config);
+    m_pBrennick->save_user_config(m_loginInfo.mobile, m_loginInfo.token, config, flag);
 }
 
 // Platform web library ----------------------------------------------------------

@@ -72,6 +72,9 @@ public:
     void setRodIvodUserInfoFromJson(const QJsonObject &user);
     // The "data" object of the platform's room information.
     void setAnchorInfoFromJson(const QJsonObject &data);
+    void setAnchorInfo(const AnchorInfo &anchor);
+    // The anchor record that a "data" object of the room information holds.
+    static AnchorInfo anchorInfoFromJson(const QJsonObject &data);
     void setRoomId(const QString &roomId);
 
     // A line of the data-service library's log: 0 warn, 1 info, other error.
@@ -84,12 +87,12 @@ public:
     void get_popularProrotocolAssistantFromServer(const int &flag);
     void getGiftShint(const int &flag);
     void getNewGameHunt(const int &flag);
+    // Sends the robot configuration; its reply is filed under the flag. An
+    // empty text is never sent. No line is logged.
+    void save_user_config(const QString &text, const int &flag);
     // Requests without a flag.
     void save_UserCookie(const QString &cookie);
     void del_oss_object_file(const QString &filePath);
-    // Sends the robot configuration unless it equals the one sent last; no
-    // reply is kept and no line is logged.
-    void save_user_config(const QString &text);
 
     // Platform web library (replies under its fixed flags).
     void isRoomLinkMic_request(const QString &roomId); // 10000, not logged
@@ -116,7 +119,6 @@ private:
     AnchorInfo m_anchorInfo;
     Brennick *m_pBrennick = nullptr;
     Hollisfer *m_pHollisfer = nullptr;
-    QString m_lastSavedConfig;
 
     static QMiddleDataClass *m_pInstance;
 };

@@ -142,10 +142,14 @@ void QAudioVideoWidget::SlotWebTimerEvent()
         break;
     case kCreateFlag:
         stopRequest();
-        if (m_pJson->parseCode(reply) == 1) {
-            startRequest(kOwnTokenFlag);
-            m_pMiddle->getCreatedRoomTooken_quinlo(m_createRoom);
+        if (m_pJson->parseCode(reply) != 1) {
+            remindFailure(m_pJson->parseMsg(reply));
+            break;
         }
+        m_heldNeedPassword = m_sentNeedPassword;
+        m_heldPassword = m_sentPassword;
+        startRequest(kOwnTokenFlag);
+        m_pMiddle->getCreatedRoomTooken_quinlo(m_createRoom);
         break;
     case kOwnTokenFlag:
         stopRequest();
@@ -153,7 +157,7 @@ void QAudioVideoWidget::SlotWebTimerEvent()
         break;
     case kPasswordFlag:
         stopRequest();
-        tessiva::Prompter::information(nullptr, kRemind, m_pJson->parseMsg(reply));
+        onPasswordReply(reply);
         break;
     case kRoomInfoFlag:
         stopRequest();
@@ -185,6 +189,8 @@ void QAudioVideoWidget::on_pushButton_create_ok_clicked()
     // The room is named by the room bound now.
     refreshOwnRoomName();
     m_createRoom = lineEdit_room_name->text();
+    m_sentNeedPassword = mode;
+    m_sentPassword = password;
     m_pMiddle->createChatRoom(mode, password);
     startRequest(kCreateFlag);
 }
@@ -237,8 +243,7 @@ void QAudioVideoWidget::onRoomInfoReply(const QString &reply)
     }
     if (code != QLatin1String("1")) {
         // No room information: a network error or an answer of another kind.
-        tessiva::Prompter::information(nullptr, kRemind,
-                                       msg.isEmpty() ? accountform::networkErrorText() : msg);
+        remindFailure(msg);
         return;
     }
     if (m_joinRoom == ownRoomId()) {
@@ -313,8 +318,33 @@ void QAudioVideoWidget::on_pushButton_code_ok_clicked()
             return;
         }
     }
+    m_sentNeedPassword = mode;
+    m_sentPassword = password;
     m_pMiddle->updateRoomPassword(mode, password);
     startRequest(kPasswordFlag);
+}
+
+void QAudioVideoWidget::onPasswordReply(const QString &reply)
+{
+    const QString msg = m_pJson->parseMsg(reply);
+    if (m_pJson->parseCode(reply) == 1) {
+        m_heldNeedPassword = m_sentNeedPassword;
+        m_heldPassword = m_sentPassword;
+        tessiva::Prompter::information(nullptr, kRemind, msg);
+        return;
+    }
+    remindFailure(msg);
+    // The room keeps the password it had: so do the owner's controls.
+    if (widget_chat->getRoomOwnerId() == ownRoomId()) {
+        checkBox_code->setChecked(m_heldNeedPassword == 1);
+        lineEdit_code->setText(m_heldPassword);
+    }
+}
+
+void QAudioVideoWidget::remindFailure(const QString &msg)
+{
+    tessiva::Prompter::information(nullptr, kRemind,
+                                   msg.isEmpty() ? accountform::networkErrorText() : msg);
 }
 
 void QAudioVideoWidget::SlotLineEditCodeReturned()

@@ -91,6 +91,10 @@ private:
     QString ownRoomId() const;
     void onRoomInfoReply(const QString &reply);
     void onMembersReply(const QString &reply);
+    void onPasswordReply(const QString &reply);
+    // A request the service failed: its message when it gave one, else the
+    // network-error text.
+    void remindFailure(const QString &msg);
     void leave();
     // Back to page_first, out of the room (no question asked).
     void leaveToFirstPage();
@@ -110,4 +114,10 @@ private:
     QString m_createRoom;
     // The room whose ranking the list shows.
     QString m_rankRoom;
+    // The own room's password as sent with the pending create or change, and
+    // as the service holds it (mode 1 with a password, 2 without).
+    int m_sentNeedPassword = 2;
+    QString m_sentPassword;
+    int m_heldNeedPassword = 2;
+    QString m_heldPassword;
 };

@@ -117,6 +117,11 @@ bool Brennick::getIsNeedReConnect()
     return m_pSslEchoClient ? m_pSslEchoClient->getIsNeedReConnect() : false;
 }
 
+bool Brennick::getIsRoomLoggedIn()
+{
+    return m_pSslEchoClient ? m_pSslEchoClient->isConnected() : false;
+}
+
 void Brennick::send_data_rodivod(const QString &entry)
 {
     if (m_pSslEchoClient)
@@ -227,6 +232,13 @@ void Brennick::save_user_config(const QString &mobile, const QString &token, con
 {
     if (m_pKVWebClass)
         m_pKVWebClass->save_user_config(mobile, token, config);
+}
+
+void Brennick::save_user_config(const QString &mobile, const QString &token, const QString &config,
+                                const int &flag)
+{
+    if (m_pKVWebClass)
+        m_pKVWebClass->save_user_config(mobile, token, config, flag);
 }
 
 void Brennick::save_rodivod_user_cookie(const QString &mobile, const QString &token,

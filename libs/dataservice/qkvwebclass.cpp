@@ -114,17 +114,32 @@ void QKVWebClass::get_user_config_request(const QString &mobile, const QString &
 void QKVWebClass::save_user_config(const QString &mobile, const QString &token,
                                    const QString &config)
 {
-    // The stored configuration travels as Base64 of its GBK bytes. The reply
-    // is not read, and the request carries no flag, so a reply awaited under
-    // any flag meanwhile is still filed.
-    const QString encoded = QString::fromLatin1(tessiva::toLocal8Bit(config).toBase64());
-    const QString body = jsonBody({{QStringLiteral("basic_config"), encoded},
-                                   {QStringLiteral("mobile"), mobile},
-                                   {QStringLiteral("token"), token}});
-    const QByteArray bytes = tessiva::toLocal8Bit(body);
-    QNetworkReply *reply = send(
-            encodedUrl(basePath() + QStringLiteral("userinfo/updateuserconfig")), &bytes, true);
+    // The reply is not read, and the request carries no flag, so a reply
+    // awaited under any flag meanwhile is still filed.
+    const QByteArray bytes = tessiva::toLocal8Bit(userConfigBody(mobile, token, config));
+    QNetworkReply *reply = send(encodedUrl(userConfigPath()), &bytes, true);
     connect(reply, &QNetworkReply::finished, this, &QKVWebClass::SlotFinished);
+}
+
+void QKVWebClass::save_user_config(const QString &mobile, const QString &token,
+                                   const QString &config, const int &flag)
+{
+    postJsonRequest(userConfigPath(), userConfigBody(mobile, token, config), flag);
+}
+
+QString QKVWebClass::userConfigPath()
+{
+    return basePath() + QStringLiteral("userinfo/updateuserconfig");
+}
+
+QString QKVWebClass::userConfigBody(const QString &mobile, const QString &token,
+                                    const QString &config)
+{
+    // The stored configuration travels as Base64 of its GBK bytes.
+    const QString encoded = QString::fromLatin1(tessiva::toLocal8Bit(config).toBase64());
+    return jsonBody({{QStringLiteral("basic_config"), encoded},
+                     {QStringLiteral("mobile"), mobile},
+                     {QStringLiteral("token"), token}});
 }
 
 void QKVWebClass::save_rodivod_user_cookie(const QString &mobile, const QString &token,

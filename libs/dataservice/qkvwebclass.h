@@ -37,6 +37,9 @@ public:
                              const int &flag);
     void get_user_config_request(const QString &mobile, const QString &token, const int &flag);
     void save_user_config(const QString &mobile, const QString &token, const QString &config);
+    // The same request, its reply filed under the flag.
+    void save_user_config(const QString &mobile, const QString &token, const QString &config,
+                          const int &flag);
     void save_rodivod_user_cookie(const QString &mobile, const QString &token,
                                   const QString &cookie);
     void get_popularProrotocolAssistantFromServer(const QString &mobile, const QString &token,
@@ -64,6 +67,10 @@ private:
     void postJsonRequest(const QString &url, const QString &body, const int &flag);
     void getRequest(const QString &url, const int &flag);
     void postTextRequest(const QString &url, const QString &body);
+    // The configuration save's address and body.
+    static QString userConfigPath();
+    static QString userConfigBody(const QString &mobile, const QString &token,
+                                  const QString &config);
     QNetworkReply *send(const QUrl &url, const QByteArray *body, bool jsonHeader);
 
     QNetworkAccessManager *m_manager;

@@ -97,6 +97,7 @@ void SslEchoClient::askAddress()
 {
     m_pAddressRetryTimer->stop();
     m_pAddressTimer->start();
+    m_addressWait.restart();
     m_pPlatformWeb->GetSocketInfo(m_roomId);
 }
 
@@ -210,13 +211,20 @@ void SslEchoClient::SlotReconnectServer()
 void SslEchoClient::SlotSocketTimerEvent()
 {
     const QString reply = m_pPlatformWeb->GetWebResultByFlag(kSocketAddressFlag);
-    if (reply.isEmpty())
+    switch (m_addressWait.step(reply, m_roomId)) {
+    case tessiva::SocketAddressWait::Step::Wait:
         return;
+    case tessiva::SocketAddressWait::Step::AskAgain:
+        askAddress();
+        return;
+    case tessiva::SocketAddressWait::Step::Take:
+        break;
+    }
     m_pAddressTimer->stop();
     const QString host = addressHost(reply);
     if (host.isEmpty()) {
         // No usable address (an error text, a code other than 0, another
-        // request's reply): ask again rather than stay without a socket, less
+        // request's reply that names no room): ask again rather than stay without a socket, less
         // often each time.
         if (!m_saidNoAddress) {
             m_saidNoAddress = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "socketaddresswait.h"
+
 #include <QList>
 #include <QObject>
 #include <QSslError>
@@ -89,6 +91,8 @@ private:
     int m_addressRetryFirstMs;
     int m_addressRetryMaxMs;
     int m_nextAddressRetryMs;
+    // Replies under flag 1004 may be another room's: only this room's is taken.
+    tessiva::SocketAddressWait m_addressWait;
     bool m_saidNoAddress = false;
     bool m_stopped = false;
 };

@@ -25,7 +25,15 @@ EXPORT_TYPE(RegisterAccount, void (Brennick::*)(S, S, S, I));
 EXPORT_TYPE(save_new_account_pwd, void (Brennick::*)(S, S, S, I));
 EXPORT_TYPE(send_bindMobileRoom, void (Brennick::*)(S, S, S, I));
 EXPORT_TYPE(get_user_config_request, void (Brennick::*)(S, S, I));
-EXPORT_TYPE(save_user_config, void (Brennick::*)(S, S, S));
+// Overloads: the call compiles only for a member of exactly this type.
+template<typename Member> constexpr bool hasOverload(Member)
+{
+    return true;
+}
+static_assert(hasOverload<void (Brennick::*)(S, S, S)>(&Brennick::save_user_config),
+              "save_user_config");
+static_assert(hasOverload<void (Brennick::*)(S, S, S, I)>(&Brennick::save_user_config),
+              "save_user_config with a flag");
 EXPORT_TYPE(save_rodivod_user_cookie, void (Brennick::*)(S, S, S));
 EXPORT_TYPE(get_popularProrotocolAssistantFromServer, void (Brennick::*)(S, S, I));
 EXPORT_TYPE(getGiftShint, void (Brennick::*)(I));
@@ -42,6 +50,7 @@ EXPORT_TYPE(deleteChatRoom, void (Brennick::*)(S, S));
 EXPORT_TYPE(CreateSslEchoClient, void (Brennick::*)(S, S, S, S, S));
 EXPORT_TYPE(closeSslEchoClient, void (Brennick::*)());
 EXPORT_TYPE(getIsNeedReConnect, bool (Brennick::*)());
+EXPORT_TYPE(getIsRoomLoggedIn, bool (Brennick::*)());
 EXPORT_TYPE(send_data_rodivod, void (Brennick::*)(S));
 EXPORT_TYPE(clear_stop_auto_speak, void (Brennick::*)());
 EXPORT_TYPE(getSocketCmdList_601, QList<kv_rodivod::KV_Gift_Model> (Brennick::*)());

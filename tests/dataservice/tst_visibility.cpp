@@ -61,7 +61,7 @@ void TstVisibility::onlyTheFacadeIsExported()
     QVERIFY(members > 0);
 }
 
-// The program links against these names and argument types: 43 member
+// The program links against these names and argument types: 45 member
 // functions and the instance pointer, nothing more and nothing less.
 void TstVisibility::brennickExportTable()
 {
@@ -87,6 +87,7 @@ void TstVisibility::brennickExportTable()
             f("send_bindMobileRoom", {q, q, q, i}),
             f("get_user_config_request", {q, q, i}),
             f("save_user_config", {q, q, q}),
+            f("save_user_config", {q, q, q, i}),
             f("save_rodivod_user_cookie", {q, q, q}),
             f("get_popularProrotocolAssistantFromServer", {q, q, i}),
             f("getGiftShint", {i}),
@@ -103,6 +104,7 @@ void TstVisibility::brennickExportTable()
             f("CreateSslEchoClient", {q, q, q, q, q}),
             f("closeSslEchoClient"),
             f("getIsNeedReConnect"),
+            f("getIsRoomLoggedIn"),
             f("send_data_rodivod", {q}),
             f("clear_stop_auto_speak"),
             f("getSocketCmdList_601"),
@@ -116,7 +118,7 @@ void TstVisibility::brennickExportTable()
             f("send_start_Pipwick_exe", {q, q}),
             f("send_stop_Pipwick_exe"),
     };
-    QCOMPARE(expected.size(), 44);
+    QCOMPARE(expected.size(), 46);
 
     QSet<QString> exported;
     for (const QString &line : definedSymbols(QStringLiteral(BRENNICK_SO))) {

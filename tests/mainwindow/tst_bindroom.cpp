@@ -63,6 +63,7 @@ private slots:
     void bindNeedsVerifiedRoomAndGeneratedCode();
     void missingCodeLocksTheButton();
     void successfulBindSignalsTheTypedRoom();
+    void checkedRoomLeavesTheSessionAnchor();
     void codeInAnotherRoomDoesNotBindTheCheckedOne();
     void failedConfirmationRestoresTheButton();
     void announcementOfTheCheckedRoomOnly_data();
@@ -338,6 +339,38 @@ void TstBindRoom::successfulBindSignalsTheTypedRoom()
             testkit::readFile(m_config.logDir() + "/info.log").mid(logSize));
     QVERIFY2(log.contains(QStringLiteral("直播间绑定： %1 绑定的房间号 %2").arg(kMobile, kRoom)),
              qPrintable(log));
+}
+
+// The session's anchor is the bound room's: the robot thanks gifts to it and
+// the pages load its room. Checking (or binding) another room in the dialog
+// does not touch it; the main window loads the new anchor once told of a bind.
+void TstBindRoom::checkedRoomLeavesTheSessionAnchor()
+{
+    QMiddleDataClass *session = QMiddleDataClass::getInstance();
+    session->setAnchorInfoFromJson(
+            QJsonObject {{"userId", "bound-anchor"}, {"roomId", kRoom}, {"nickName", "本房主播"}});
+    const auto sessionAnchor = [session] {
+        const AnchorInfo anchor = session->getAnchorInfo();
+        return QStringList {anchor.userId, anchor.roomId, anchor.nickName};
+    };
+    const QStringList before = sessionAnchor();
+
+    verifyRoom(kOtherRoom);
+    QCOMPARE(m_dialog->checkedRoomId(), kOtherRoom);
+    QCOMPARE(sessionAnchor(), before);
+    verifyRoom(QStringLiteral("999999"));
+    QCOMPARE(sessionAnchor(), before);
+    verifyRoom(kOtherRoom);
+
+    QSignalSpy bound(m_dialog.get(), &QBindKVRoomId::sigBindRoomOk);
+    m_dialog->pushButton_code->click();
+    QVERIFY(setAnnouncement(kOtherRoom, m_dialog->generatedCode()));
+    m_dialog->pushButton_bind->click();
+    QVERIFY(settle());
+    QCOMPARE(bound.count(), 1);
+    QCOMPARE(boundRoom(), kOtherRoom);
+    QCOMPARE(sessionAnchor(), before);
+    QCOMPARE(m_prompter->texts(), QStringList({kExists, kMissing, kExists}));
 }
 
 // Room A checked, the code placed in room B: A is not bound, and B only after

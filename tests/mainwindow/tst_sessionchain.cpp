@@ -1,6 +1,7 @@
 // The main window's session chain against the devserver: robot settings load
 // and save, the platform cookie and its token, the account and room panels
 // with their pictures and star tags, and what the pages are handed.
+#include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
 #include "devserverfixture.h"
@@ -31,6 +32,8 @@
 #include <memory>
 
 using devserver::HttpResponse;
+
+Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 namespace {
 
@@ -91,6 +94,8 @@ private slots:
     void storedCookieToken();
     void browserCookieIsTakenAsItIs();
     void storedSettingsAppliedAndSavedOnChange();
+    void refusedSaveGoesAgainAtTheNextTick_data();
+    void refusedSaveGoesAgainAtTheNextTick();
     void nothingSavedBeforeUsableLoad();
     void failedLoadAsksAgain();
     void unreadableStoredSettingsAreNeverOverwritten();
@@ -323,6 +328,61 @@ void TstSessionChain::storedSettingsAppliedAndSavedOnChange()
     w->SlotSaveConfigTimerEvent();
     QTest::qWait(200);
     QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 1);
+}
+
+void TstSessionChain::refusedSaveGoesAgainAtTheNextTick_data()
+{
+    QTest::addColumn<HttpResponse>("refusal");
+    QTest::newRow("HTTP 500") << HttpResponse::error(500, "busy");
+    QTest::newRow("HTML page") << HttpResponse::text("<html><body>维护中</body></html>",
+                                                     "text/html; charset=utf-8");
+    QTest::newRow("code other than success") << HttpResponse::json(
+            QJsonObject {{QStringLiteral("code"), QStringLiteral("0")},
+                         {QStringLiteral("msg"), QStringLiteral("保存失败")}});
+}
+
+// A save the server refuses stays a change: the next tick sends it again, and
+// each failure writes one warn line.
+void TstSessionChain::refusedSaveGoesAgainAtTheNextTick()
+{
+    QFETCH(HttpResponse, refusal);
+    account()->basicConfig
+            = storedForm(robotDocument(QStringLiteral("{\"lineEdit_welcome\":\"欢迎光临\"}")));
+    signIn(QString(), QString());
+    auto w = openWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isRobotConfigLoaded(), kChainTimeoutMs);
+    QVERIFY(waitIdle(*w));
+    auto *robot
+            = qobject_cast<QRobotWidget *>(w->stackedWidget->widget(QTessivaAssistant::RobotPage));
+    const auto storedWelcome = [this] {
+        return QJsonDocument::fromJson(storedBasic(account()->basicConfig).toUtf8())
+                .object()
+                .value("lineEdit_welcome")
+                .toString();
+    };
+    const QString warnLog = m_fixture.config->logDir() + QStringLiteral("/warn.log");
+    const int warnSize = testkit::readFile(warnLog).size();
+    const int before = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+
+    server()->http(QStringLiteral("MAKER_WEB"))->overrideNext(kUpdateConfig, refusal, 2);
+    robot->setRobotConfig(robotDocument(QStringLiteral("{\"lineEdit_welcome\":\"再见\"}")));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        w->SlotSaveConfigTimerEvent();
+        QTRY_COMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + attempt);
+        QTRY_VERIFY(!Brennick::getInstance()
+                             ->GetKVWebRequestRes(QTessivaAssistant::kSaveConfigFlag)
+                             .isEmpty());
+        QCOMPARE(storedWelcome(),
+                 attempt < 3 ? QStringLiteral("欢迎光临") : QStringLiteral("再见"));
+    }
+    const QString warnings = tessiva::fromLocal8Bit(testkit::readFile(warnLog).mid(warnSize));
+    QCOMPARE(warnings.count(QStringLiteral("robot settings not saved")), 2);
+
+    // Saved: the ticks send nothing more.
+    w->SlotSaveConfigTimerEvent();
+    w->SlotSaveConfigTimerEvent();
+    QTest::qWait(200);
+    QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 3);
 }
 
 void TstSessionChain::nothingSavedBeforeUsableLoad()

@@ -9,6 +9,7 @@
 #include "devserverfixture.h"
 #include "guikit.h"
 #include "hollisfer.h"
+#include "pksocketserver.h"
 #include "platform.h"
 #include "qjsonassist.h"
 #include "qrobotwidget.h"
@@ -20,12 +21,14 @@
 #include "roomsocketserver.h"
 #include "testkit.h"
 #include "textcodec.h"
+#include "vantrell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +46,11 @@ const QString kRoom = QString::fromLatin1(devserver::demo::kRoomId);
 const QString kPlatformId = QString::fromLatin1(devserver::demo::kAnchorPlatformId);
 const QString kPlatformToken = QString::fromLatin1(devserver::demo::kPlatformToken);
 const QString kCookie = QString::fromLatin1(devserver::demo::kCookie);
+const QString kPkRoom = QString::fromLatin1(devserver::demo::kPkRoomIds[1]);
+const QString kWorking = QStringLiteral("工作中");
+const QString kConnecting = QStringLiteral("连接中…");
+// The PK that a test follows beside the robot.
+constexpr int kPkGroup = 4242;
 constexpr int kWaitMs = 10000;
 // Long enough for the test to act before the held-back reply comes.
 constexpr int kHeldReplyMs = 1500;
@@ -103,6 +111,9 @@ private slots:
     void reconnectKeepsTheQueue();
     void reconnectCheckIdle_data();
     void reconnectCheckIdle();
+    void statusTellsTheRoomLogin();
+    void addressOfAnotherRoomIsNotTaken_data();
+    void addressOfAnotherRoomIsNotTaken();
     void devserverPushesAndDrops();
     void tabs_data();
     void tabs();
@@ -157,6 +168,10 @@ void TstRobotWidget::init()
 
 void TstRobotWidget::cleanup()
 {
+    Vantrell::getInstance()->stopRodIvodClient(kPkGroup);
+    devserver::PlatformStandIn *platform = server()->platform();
+    for (const QString &room : {kRoom, kPkRoom})
+        platform->setSocketHostForRoom(room, platform->socketHost());
     Brennick::getInstance()->closeSslEchoClient();
     QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(), 0, kWaitMs);
     m_prompter.reset();
@@ -176,13 +191,15 @@ bool TstRobotWidget::startRunning(QRobotWidget &page)
 {
     const int logins = roomSocket()->logins().size();
     QTest::mouseClick(page.pushButton_start_robot, Qt::LeftButton);
-    return QTest::qWaitFor(
+    const bool running = QTest::qWaitFor(
             [&] {
                 return page.robotState() == RobotState::Running
                         && roomSocket()->logins().size() == logins + 1
                         && !Brennick::getInstance()->getIsNeedReConnect();
             },
             kWaitMs);
+    page.SlotStatusTimerEvent();
+    return running;
 }
 
 int TstRobotWidget::addressRequests() const
@@ -480,7 +497,7 @@ void TstRobotWidget::reconnectKeepsTheQueue()
     page->SlotThreadTimerEvent();
     QCOMPARE(page->robotState(), RobotState::Reconnecting);
     QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("停止"));
-    QCOMPARE(page->label_status->text(), QStringLiteral("工作中"));
+    QCOMPARE(page->label_status->text(), kConnecting);
     QVERIFY(!page->basicRobotWidget()->isRobotRunning());
     QVERIFY(!page->autoSpeakWidget()->isSpeaking());
 
@@ -491,6 +508,8 @@ void TstRobotWidget::reconnectKeepsTheQueue()
              server()->platform()->socketGrants().last().token);
     QVERIFY(page->basicRobotWidget()->isRobotRunning());
     QVERIFY(page->autoSpeakWidget()->isSpeaking());
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->label_status->text(), kWorking);
     QTRY_VERIFY_WITH_TIMEOUT(!roomSocket()->chatMessages().isEmpty(), kWaitMs);
     QCOMPARE(roomSocket()->chatMessages().first().frame.value(QStringLiteral("chatmsg")).toString(),
              thanks);
@@ -517,6 +536,88 @@ void TstRobotWidget::reconnectCheckIdle()
     QCOMPARE(page->basicRobotWidget()->isRobotRunning(), running);
     QTest::qWait(100); // a request would be on its way by now
     QCOMPARE(addressRequests(), requests);
+}
+
+// Switched on, the robot reads "停止" on its button while it tries; the status
+// says "工作中" only while the room socket has logged in.
+void TstRobotWidget::statusTellsTheRoomLogin()
+{
+    // A port where nothing listens: the room socket is refused.
+    QTcpServer vacant;
+    QVERIFY(vacant.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(vacant.serverPort());
+    vacant.close();
+    devserver::PlatformStandIn *platform = server()->platform();
+    platform->setSocketHostForRoom(kRoom, refusing);
+    auto page = newPage();
+
+    QTest::mouseClick(page->pushButton_start_robot, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->robotState(), RobotState::Running, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Brennick::getInstance()->getIsNeedReConnect(), kWaitMs);
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("停止"));
+    QCOMPARE(page->label_status->text(), kConnecting);
+    testkit::saveScreenshot(page.get(), QStringLiteral("robot_page_connecting"));
+
+    // The socket answers again: the reconnect check opens it, and the status
+    // follows the login.
+    platform->setSocketHostForRoom(kRoom, platform->socketHost());
+    page->SlotThreadTimerEvent();
+    QCOMPARE(page->label_status->text(), kConnecting);
+    QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(kRoom), 1, kWaitMs);
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->label_status->text(), kWorking);
+
+    // A loss shows at the next check, before the reconnect check comes.
+    roomSocket()->dropRoom(kRoom);
+    QTRY_VERIFY_WITH_TIMEOUT(Brennick::getInstance()->getIsNeedReConnect(), kWaitMs);
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->label_status->text(), kConnecting);
+    QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("停止"));
+}
+
+void TstRobotWidget::addressOfAnotherRoomIsNotTaken_data()
+{
+    QTest::addColumn<bool>("robotFirst");
+    QTest::newRow("robot asks first") << true;
+    QTest::newRow("PK room asks first") << false;
+}
+
+// The robot and a PK room ask for their socket addresses in one turn of the
+// event loop; the platform library files only the newest request's reply, and
+// the PK room's socket is on another host. Each opens its own room's socket.
+void TstRobotWidget::addressOfAnotherRoomIsNotTaken()
+{
+    QFETCH(bool, robotFirst);
+    devserver::PlatformStandIn *platform = server()->platform();
+    devserver::PkSocketServer *pk = server()->pkSockets();
+    platform->setSocketHostForRoom(kPkRoom, pk->address());
+    pk->clearRecords();
+    const int roomTakenOver = roomSocket()->takenOverCount();
+    const int pkTakenOver = pk->takenOverCount();
+    auto page = newPage();
+
+    const auto startPk = [] {
+        Vantrell::getInstance()->createRodIvodClient(PkGroupMap {{kPkGroup, {kPkRoom}}});
+    };
+    if (!robotFirst)
+        startPk();
+    QTest::mouseClick(page->pushButton_start_robot, Qt::LeftButton);
+    if (robotFirst)
+        startPk();
+
+    QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(kRoom), 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pk->joinedCount(kPkRoom), 1, kWaitMs);
+    QCOMPARE(page->robotState(), RobotState::Running);
+    // Each reached its own room's host with its own room's token.
+    QCOMPARE(roomSocket()->takenOverCount(), roomTakenOver);
+    QCOMPARE(pk->takenOverCount(), pkTakenOver);
+    const QString token
+            = roomSocket()->logins().last().frame.value(QStringLiteral("soctoken")).toString();
+    QVERIFY(platform->isSocketToken(kRoom, token));
+    QCOMPARE(pk->joinedRooms(), QStringList {kPkRoom});
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->label_status->text(), kWorking);
 }
 
 QByteArray TstRobotWidget::postControl(const QString &path, const QByteArray &body)

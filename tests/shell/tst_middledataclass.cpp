@@ -25,6 +25,7 @@ const QString kPassword = QString::fromLatin1(devserver::demo::kPassword);
 const QString kRoom = QString::fromLatin1(devserver::demo::kRoomId);
 const QString kGuestRoom = QStringLiteral("200007");
 constexpr int kLoginFlag = 1;
+constexpr int kSaveFlag = 11;
 // Stands for the login record's token in the texts a request must carry.
 const QString kTokenMark = QStringLiteral("<token>");
 
@@ -67,7 +68,7 @@ private slots:
     void loginThroughTheParser();
     void gateway_data();
     void gateway();
-    void saveUserConfigSendsOnlyChanges();
+    void saveUserConfigRepliesUnderItsFlag();
 
 private:
     QByteArray infoLog() const { return testkit::readFile(m_config.logDir() + "/info.log"); }
@@ -469,7 +470,7 @@ void TstMiddleDataClass::gateway()
     QCOMPARE(infoTextsSince(before), logged.isEmpty() ? QStringList() : QStringList(logged));
 }
 
-void TstMiddleDataClass::saveUserConfigSendsOnlyChanges()
+void TstMiddleDataClass::saveUserConfigRepliesUnderItsFlag()
 {
     devserver::HttpServer *web = m_server.http("MAKER_WEB");
     const QString path = QString::fromLatin1(devserver::MakerService::kRobotPath)
@@ -478,30 +479,29 @@ void TstMiddleDataClass::saveUserConfigSendsOnlyChanges()
     const auto base64 = [](const QString &text) {
         return QString::fromLatin1(tessiva::toLocal8Bit(text).toBase64());
     };
+    const auto reply = [] { return Brennick::getInstance()->GetKVWebRequestRes(kSaveFlag); };
     web->clearRequests();
     const int before = infoLog().size();
 
-    // The first text of the process is empty: nothing goes out.
-    m_store->save_user_config(QString());
+    // An empty text is nothing to save: nothing goes out.
+    m_store->save_user_config(QString(), kSaveFlag);
     const QString first = QStringLiteral(R"({"RobotWidget":"{\"BasicRobot\":\"欢迎\"}"})");
-    m_store->save_user_config(first);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), base64(first), kWaitMs);
+    m_store->save_user_config(first, kSaveFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(!reply().isEmpty(), kWaitMs);
+    QCOMPARE(QJsonAssist::getInstance()->parseCode(reply()), 1);
+    QCOMPARE(stored(), base64(first));
     QCOMPARE(web->requestsTo(path).size(), 1);
 
-    // The same text again is not sent; the next change is.
-    m_store->save_user_config(first);
-    const QString second = QStringLiteral(R"({"RobotWidget":"{}"})");
-    m_store->save_user_config(second);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), base64(second), kWaitMs);
-    QCOMPARE(web->requestsTo(path).size(), 2);
-
-    // Going back to the first text is a change too.
-    m_store->save_user_config(first);
-    QTRY_COMPARE_WITH_TIMEOUT(stored(), base64(first), kWaitMs);
+    // A refusal is told under the flag; the same text can be sent again.
+    web->overrideNext(path, devserver::HttpResponse::error(500));
+    m_store->save_user_config(first, kSaveFlag);
+    QTRY_COMPARE_WITH_TIMEOUT(reply(), QStringLiteral("_error_result_"), kWaitMs);
+    m_store->save_user_config(first, kSaveFlag);
+    QTRY_VERIFY_WITH_TIMEOUT(QJsonAssist::getInstance()->parseCode(reply()) == 1, kWaitMs);
     QCOMPARE(web->requestsTo(path).size(), 3);
 
     QCOMPARE(infoTextsSince(before), QStringList());
-    // The save keeps no reply: the web client is idle.
+    // The web client's idle mark is not disturbed.
     QCOMPARE(Brennick::getInstance()->GetKVWebRequestRes(99999), QString());
 }
 

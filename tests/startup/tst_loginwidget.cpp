@@ -10,13 +10,17 @@
 #include "qfindpasswordwidget.h"
 #include "qloginwidget.h"
 #include "qregisterwidget.h"
+#include "qrobotwidget.h"
 #include "qmiddledataclass.h"
 #include "qtessivaassistant.h"
 #include "qtinisetclass.h"
 #include "startupkit.h"
 #include "testkit.h"
+#include "textcodec.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +86,8 @@ private slots:
     void accountDialogsOpenOnceAndStay();
     void exitStopsTheCompanions_data();
     void exitStopsTheCompanions();
+    void exitSendsTheLastSettingsChange_data();
+    void exitSendsTheLastSettingsChange();
 
 private:
     std::unique_ptr<TestLoginWidget> newWidget();
@@ -539,6 +545,47 @@ void TstLoginWidget::exitStopsTheCompanions()
     } else {
         QCOMPARE(m_prompter->boxes.size(), 0);
     }
+}
+
+void TstLoginWidget::exitSendsTheLastSettingsChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("main window's exit confirmed") << "main window";
+    QTest::newRow("signed in elsewhere") << "notice";
+}
+
+// A change made less than a save interval before the exit reaches the server
+// before the program ends.
+void TstLoginWidget::exitSendsTheLastSettingsChange()
+{
+    QFETCH(QString, how);
+    devserver::MakerService::Account *account = m_server.maker()->account(kMobile);
+    account->basicConfig.clear();
+    auto w = newWidget();
+    QVERIFY(signIn(*w));
+    QTessivaAssistant *main = w->mainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isRobotConfigLoaded(), 20000);
+    const QString marker = QStringLiteral("changed-before-exit-") + QTest::currentDataTag();
+    const QString basic = QString::fromUtf8(
+            QJsonDocument(QJsonObject {{QStringLiteral("lineEdit_welcome"), marker}}).toJson());
+    main->findChild<QRobotWidget *>()->setRobotConfig(QString::fromUtf8(
+            QJsonDocument(QJsonObject {{QStringLiteral("BasicRobot"), basic}}).toJson()));
+    QVERIFY(account->basicConfig.isEmpty());
+
+    const int result = startupkit::runUntilQuit([&] {
+        if (how == QLatin1String("main window")) {
+            QTest::mouseClick(main->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
+        } else {
+            w->heartbeat = QLoginWidget::logoutNotice();
+            w->SlotTimerEvent();
+        }
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(!main->isVisible());
+    const QString stored
+            = tessiva::fromLocal8Bit(QByteArray::fromBase64(account->basicConfig.toLatin1()));
+    QVERIFY2(stored.contains(marker), qPrintable(stored));
+    account->basicConfig.clear();
 }
 
 TESSIVA_GUI_TEST_MAIN(TstLoginWidget)

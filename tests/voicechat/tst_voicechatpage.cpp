@@ -57,6 +57,7 @@ enum class Finish { Accepted, Cancelled, ClosedDuringCheck };
 Q_DECLARE_METATYPE(Room)
 Q_DECLARE_METATYPE(Finish)
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 // The voice chat page against the devserver's chat-room service in this
 // process. Request polls are driven by calling the timer slots.
@@ -81,6 +82,8 @@ private slots:
     void endButtonWaitsForTheRoom();
     void changePassword_data();
     void changePassword();
+    void failedServiceAnswers_data();
+    void failedServiceAnswers();
     void leave_data();
     void leave();
     void joinGivenUp();
@@ -629,6 +632,68 @@ void TstVoiceChatPage::changePassword()
     const devserver::ChatRoomService::Room *room = m_server.chatRooms()->room(kUser.room);
     QCOMPARE(room->needPassword, mode);
     QCOMPARE(room->password, mode == 1 ? (sent ? password : QStringLiteral("first")) : QString());
+}
+
+// A service that fails (an HTTP error, or a page where JSON belongs) has
+// changed nothing: the owner reads the network-error text, and the password
+// controls show what the room holds.
+void TstVoiceChatPage::failedServiceAnswers_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<devserver::HttpResponse>("response");
+    QTest::addColumn<bool>("checked"); // the password change asked for
+
+    const auto http500 = devserver::HttpResponse::error(500);
+    const auto html = devserver::HttpResponse::text(
+            "<html><body><h1>服务器维护中</h1></body></html>", "text/html; charset=utf-8");
+    QTest::newRow("change, HTTP 500") << "updateChatRoom" << http500 << true;
+    QTest::newRow("change, HTML") << "updateChatRoom" << html << true;
+    QTest::newRow("clearing, HTTP 500") << "updateChatRoom" << http500 << false;
+    QTest::newRow("create, HTTP 500") << "createChatRoom" << http500 << true;
+    QTest::newRow("create, HTML") << "createChatRoom" << html << true;
+}
+
+void TstVoiceChatPage::failedServiceAnswers()
+{
+    QFETCH(QString, call);
+    QFETCH(devserver::HttpResponse, response);
+    QFETCH(bool, checked);
+    QAudioVideoWidget &p = *m_page;
+    const auto room = [this] { return m_server.chatRooms()->room(kUser.room); };
+
+    if (call == QLatin1String("createChatRoom")) {
+        m_server.http("MAKER_API")->overrideNext(kChat + call, response);
+        createOwnRoom(true, QStringLiteral("first"));
+        QCOMPARE(boxTexts(), QStringList {kNetworkError});
+        QCOMPARE(requestsTo("createChatRoom"), 1);
+        QCOMPARE(requestsTo("appToken"), 0);
+        QVERIFY(!room());
+        QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
+        // The next try goes through.
+        createOwnRoom(true, QStringLiteral("first"));
+        QVERIFY(room());
+        QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
+        return;
+    }
+
+    createOwnRoom(true, QStringLiteral("first"));
+    // A change that succeeds is what the room holds from then on.
+    p.lineEdit_code->setText(QStringLiteral("second"));
+    p.pushButton_code_ok->click();
+    QVERIFY(settle());
+    QCOMPARE(room()->password, QStringLiteral("second"));
+    m_prompter->boxes.clear();
+
+    m_server.http("MAKER_API")->overrideNext(kChat + call, response);
+    p.checkBox_code->setChecked(checked);
+    p.lineEdit_code->setText(QStringLiteral("secret1"));
+    p.pushButton_code_ok->click();
+    QVERIFY(settle());
+    QCOMPARE(boxTexts(), QStringList {kNetworkError});
+    QCOMPARE(room()->needPassword, 1);
+    QCOMPARE(room()->password, QStringLiteral("second"));
+    QVERIFY(p.checkBox_code->isChecked());
+    QCOMPARE(p.lineEdit_code->text(), QStringLiteral("second"));
 }
 
 // ---------------------------------------------------------------- leave
