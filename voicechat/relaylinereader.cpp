@@ -216,11 +216,8 @@ void RelayLineReader::endMessage()
 void RelayLineReader::dropMessage()
 {
     ++m_dropped;
+    startMessage();
     m_state = State::Skipping;
-    m_line.clear();
-    m_fill = 0;
-    m_padding = 0;
-    m_chars = 0;
 }
 
 void RelayLineReader::startMessage()
