@@ -11,8 +11,6 @@
 
 #include <QString>
 
-#include <memory>
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzzkit::init(argc, argv, true);
@@ -26,18 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QJsonAssist::getInstance()->parseRobotConfig(QString::fromUtf8(bytes), basic, monitor, speech,
                                                  soundBoard);
 
-    auto basicPage = std::make_unique<QtBasicRobotWidget>();
-    std::unique_ptr<QSprayMonitoringWidget> monitorPage(QSprayMonitoringWidget::getInstance());
-    auto speechPage = std::make_unique<QtRobotAutoSpeakWidget>();
+    // The pages live on (making them costs more than the rest); only their
+    // lists would carry over from one input to the next.
+    static QtBasicRobotWidget *const basicPage = new QtBasicRobotWidget;
+    static QSprayMonitoringWidget *const monitorPage = QSprayMonitoringWidget::getInstance();
+    static QtRobotAutoSpeakWidget *const speechPage = new QtRobotAutoSpeakWidget;
+    monitorPage->listWidget->clear();
+    speechPage->listWidget->clear();
     tessiva::RobotSection soundSection;
 
-    const auto apply = [&](const QString &b, const QString &m, const QString &s, const QString &e) {
+    const auto apply = [&soundSection](const QString &b, const QString &m, const QString &s,
+                                       const QString &e) {
         basicPage->setConfig(b);
         monitorPage->setSprayMonitorConfig(m);
         speechPage->setAutoSpeakConfig(s);
         soundSection.setText(e);
     };
-    const auto texts = [&] {
+    const auto texts = [&soundSection] {
         return QStringList {basicPage->getConfig(), monitorPage->getSprayMonitorConfig(),
                             speechPage->getAutoSpeakConfig(), soundSection.text()};
     };
