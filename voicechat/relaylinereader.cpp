@@ -2,146 +2,234 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
-// UTF-8 text, or false when the bytes are not UTF-8.
-bool utf8Text(const QByteArray &bytes, QString &text)
+constexpr signed char kPad = 64;
+constexpr signed char kEnd = 65; // "\n" or "\r"
+constexpr signed char kOther = -1;
+
+constexpr std::array<signed char, 256> classes()
 {
-    text = QString::fromUtf8(bytes);
+    std::array<signed char, 256> t {};
+    for (int i = 0; i < 256; ++i)
+        t[i] = kOther;
+    for (int i = 0; i < 26; ++i) {
+        t['A' + i] = static_cast<signed char>(i);
+        t['a' + i] = static_cast<signed char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i)
+        t['0' + i] = static_cast<signed char>(52 + i);
+    t['+'] = 62;
+    t['/'] = 63;
+    t['='] = kPad;
+    t['\n'] = kEnd;
+    t['\r'] = kEnd;
+    return t;
+}
+
+constexpr std::array<signed char, 256> kClass = classes();
+
+// UTF-8 text, or false when the bytes are not UTF-8.
+bool utf8Text(const char *bytes, int size, QString &text)
+{
+    text = QString::fromUtf8(bytes, size);
     if (!text.contains(QChar::ReplacementCharacter))
         return true;
     // Either bad bytes or a replacement character sent as such.
     static QTextCodec *const utf8 = QTextCodec::codecForMib(106);
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    text = utf8->toUnicode(bytes.constData(), int(bytes.size()), &state);
+    text = utf8->toUnicode(bytes, size, &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
-// Whether a Base64 text can be a whole line: its last quantum decodes to a
-// text ending in "\n". Cheaper than decoding it all.
-bool mayEndALine(const QByteArray &base64)
-{
-    if (base64.size() < 4 || base64.size() % 4 != 0)
-        return false;
-    const QByteArray last = QByteArray::fromBase64(base64.right(4));
-    return last.endsWith('\n');
 }
 
 } // namespace
 
-bool RelayLineReader::decode(const QByteArray &base64, QStringList &out, bool wholeLineOnly)
-{
-    if (wholeLineOnly && !mayEndALine(base64))
-        return false;
-    const QByteArray::FromBase64Result decoded
-            = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return false;
-    const QByteArray &bytes = decoded.decoded;
-    if (wholeLineOnly && !bytes.endsWith('\n'))
-        return false;
-    QString text;
-    if (!utf8Text(bytes, text))
-        return false;
-    // As a rule the message is one line with its "\n".
-    const char *first = static_cast<const char *>(memchr(bytes.constData(), '\n', size_t(bytes.size())));
-    if (first && first == bytes.constData() + bytes.size() - 1) {
-        if (bytes.size() > 1)
-            out << text;
-        return true;
-    }
-    int start = 0;
-    while (start < text.size()) {
-        int nl = text.indexOf(QLatin1Char('\n'), start);
-        const bool ended = nl >= 0;
-        if (!ended)
-            nl = text.size();
-        if (nl > start) {
-            QString line = text.mid(start, nl - start + (ended ? 1 : 0));
-            if (!ended)
-                line += QLatin1Char('\n');
-            out << line;
-        }
-        start = nl + 1;
-    }
-    return true;
-}
-
 QStringList RelayLineReader::feed(const QByteArray &bytes)
 {
     QStringList out;
-    int from = 0;
-    if (m_skipToNewline) {
-        // The rest of a message that outgrew the buffer.
-        const int nl = bytes.indexOf('\n');
-        if (nl < 0)
-            return out;
-        m_skipToNewline = false;
-        from = nl + 1;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (m_state == State::Reading && m_fill == 0)
+            p = readQuanta(p, end, out);
+        if (p < end)
+            feedByte(*p++, out);
     }
-
-    // Without a kept remainder the read is split where it stands.
-    QByteArray joined;
-    const char *data = bytes.constData() + from;
-    int size = int(bytes.size()) - from;
-    if (!m_buffer.isEmpty()) {
-        joined = m_buffer;
-        joined.append(data, size);
-        m_buffer.clear();
-        data = joined.constData();
-        size = int(joined.size());
-    }
-
-    int start = 0;
-    while (start < size) {
-        const char *nl = static_cast<const char *>(memchr(data + start, '\n', size_t(size - start)));
-        if (!nl)
-            break;
-        const int end = int(nl - data);
-        int last = end;
-        if (last > start && data[last - 1] == '\r')
-            --last;
-        if (end - start > kMaxBufferBytes)
-            ++m_dropped;
-        else if (last > start
-                 && !decode(QByteArray::fromRawData(data + start, last - start), out, false))
-            ++m_dropped;
-        start = end + 1;
-    }
-
-    if (start < size) {
-        QByteArray rest(data + start, size - start);
-        // Without delimiters, messages follow each other: a padded Base64
-        // text ends where its "=" end.
-        int from = 0;
-        for (int eq = rest.indexOf('='); eq >= 0; eq = rest.indexOf('=', from)) {
-            int end = eq;
-            while (end < rest.size() && rest.at(end) == '=')
-                ++end;
-            if (end == rest.size())
-                break;
-            if (!decode(rest.mid(from, end - from), out, false))
-                ++m_dropped;
-            from = end;
-        }
-        if (from > 0)
-            rest.remove(0, from);
-        if (decode(rest, out, true))
-            return out; // a whole message without its delimiter
-        if (rest.size() > kMaxBufferBytes) {
-            ++m_dropped;
-            m_skipToNewline = true;
-        } else {
-            m_buffer = rest;
-        }
-    }
+    // What cannot become a line does not outlast the read.
+    if (m_state == State::Skipping)
+        startMessage();
     return out;
+}
+
+const unsigned char *RelayLineReader::readQuanta(const unsigned char *p, const unsigned char *end,
+                                                 QStringList &out)
+{
+    // The common case: whole quanta of a message, decoded straight into the
+    // line, up to the quantum that holds its "\n".
+    const int most = int(std::min<qint64>((end - p) / 4, (kMaxBufferBytes - m_chars) / 4));
+    if (most <= 0)
+        return p;
+    const size_t old = m_line.size();
+    m_line.resize(old + 3 * size_t(most));
+    char *w = &m_line[old];
+    int n = 0;
+    bool ended = false;
+    while (n < most) {
+        const int a = kClass[p[0]], b = kClass[p[1]], c = kClass[p[2]], d = kClass[p[3]];
+        if ((a | b | c | d) & ~63)
+            break; // not four Base64 characters
+        w[0] = char((a << 2) | (b >> 4));
+        w[1] = char((b << 4) | (c >> 2));
+        w[2] = char((c << 6) | d);
+        p += 4;
+        w += 3;
+        ++n;
+        if (w[-3] == '\n' || w[-2] == '\n' || w[-1] == '\n') {
+            ended = true;
+            break;
+        }
+    }
+    m_chars += 4 * n;
+    m_quanta += n;
+    if (!ended) {
+        m_line.resize(old + 3 * size_t(n));
+        return p;
+    }
+    const int k = w[-3] == '\n' ? 0 : w[-2] == '\n' ? 1 : 2;
+    m_line.resize(old + 3 * size_t(n - 1) + size_t(k) + 1);
+    emitLine(out);
+    if (k == 2)
+        startMessage(); // the message ends with its line
+    else
+        m_state = State::Rest;
+    return p;
+}
+
+void RelayLineReader::feedByte(unsigned char c, QStringList &out)
+{
+    const int value = kClass[c];
+    switch (m_state) {
+    case State::Skipping:
+        if (value == kEnd)
+            startMessage();
+        return;
+    case State::Rest:
+        if (value == kEnd)
+            startMessage();
+        else if (value == kPad)
+            m_state = State::RestPadding;
+        return;
+    case State::RestPadding:
+        if (value == kPad)
+            return;
+        if (value == kEnd) {
+            startMessage();
+            return;
+        }
+        if (value == kOther) {
+            m_state = State::Skipping;
+            return;
+        }
+        startMessage(); // the first character of the next message
+        break;
+    case State::Reading:
+        break;
+    }
+
+    if (value == kEnd) {
+        endMessage();
+        return;
+    }
+    if (value == kOther || ++m_chars > kMaxBufferBytes) {
+        dropMessage();
+        return;
+    }
+    if (value == kPad) {
+        // "xx==" or "xxx=": padding only in the last two places of a quantum.
+        if (m_fill < 2) {
+            dropMessage();
+            return;
+        }
+        m_quantum[m_fill++] = 0;
+        ++m_padding;
+    } else {
+        if (m_padding > 0) {
+            dropMessage();
+            return;
+        }
+        m_quantum[m_fill++] = static_cast<unsigned char>(value);
+    }
+    if (m_fill == 4)
+        decodeQuantum(3 - m_padding, out);
+}
+
+void RelayLineReader::decodeQuantum(int bytes, QStringList &out)
+{
+    const unsigned char *q = m_quantum;
+    const char three[3] = {char((q[0] << 2) | (q[1] >> 4)), char((q[1] << 4) | (q[2] >> 2)),
+                           char((q[2] << 6) | q[3])};
+    const bool padded = m_padding > 0;
+    m_fill = 0;
+    m_padding = 0;
+    ++m_quanta;
+    for (int i = 0; i < bytes; ++i) {
+        if (three[i] != '\n') {
+            m_line += three[i];
+            continue;
+        }
+        m_line += '\n';
+        emitLine(out);
+        if (padded || i == 2)
+            startMessage(); // the message ends with its line
+        else
+            m_state = State::Rest;
+        return;
+    }
+    if (padded)
+        endMessage();
+}
+
+void RelayLineReader::emitLine(QStringList &out)
+{
+    if (m_line.size() > 1) {
+        QString text;
+        if (utf8Text(m_line.data(), int(m_line.size()), text))
+            out << text;
+        else
+            ++m_dropped;
+    }
+    m_line.clear();
+}
+
+void RelayLineReader::endMessage()
+{
+    // A message without its line, or cut inside a quantum, gives nothing.
+    if (m_chars > 0)
+        ++m_dropped;
+    startMessage();
+}
+
+void RelayLineReader::dropMessage()
+{
+    ++m_dropped;
+    startMessage();
+    m_state = State::Skipping;
+}
+
+void RelayLineReader::startMessage()
+{
+    m_state = State::Reading;
+    m_line.clear();
+    m_fill = 0;
+    m_padding = 0;
+    m_chars = 0;
 }
 
 void RelayLineReader::clear()
 {
-    m_buffer.clear();
-    m_skipToNewline = false;
+    startMessage();
 }

@@ -223,5 +223,36 @@ int main(int argc, char *argv[])
     print(QStringLiteral("  and the seats updated (labels, style)"), measure(10, Applied));
     out << QStringLiteral("cost per message at 100 per read / at 1 per read: %1 (goal: 0.80 to 1.20)\n")
                    .arg(perMessageAt100 / perMessageAt1, 0, 'f', 2);
+
+    // A peer that trickles long lines: the work per byte must not grow with
+    // what the reader keeps.
+    QJsonArray gains;
+    for (int i = 0; i < 1300; ++i)
+        gains.append(QJsonObject{{QStringLiteral("roomid"), QString::number(100000 + i)},
+                                 {QStringLiteral("experience"), i}});
+    const QByteArray longLine =
+            QJsonDocument(QJsonObject{{QStringLiteral("opt"), QStringLiteral("broadroom")},
+                                      {QStringLiteral("experience"), gains}})
+                    .toJson(QJsonDocument::Compact);
+    const QByteArray longWire = (longLine + '\n').toBase64() + '\n';
+    out << "one long line (" << longWire.size()
+        << " bytes on the wire) trickled in, whole time (goal: under 50 ms each):\n";
+    for (int step : {1, 16, 1024}) {
+        QList<double> ms;
+        for (int run = 0; run < 3; ++run) {
+            RelayLineReader reader;
+            int lines = 0;
+            QElapsedTimer t;
+            t.start();
+            for (int at = 0; at < longWire.size(); at += step)
+                lines += reader.feed(longWire.mid(at, step)).size();
+            ms << t.nsecsElapsed() / 1e6;
+            if (lines != 1) {
+                out << "lost the long line\n";
+                ::exit(1);
+            }
+        }
+        out << QStringLiteral("  %1 bytes per read  %2 ms\n").arg(step, 5).arg(median(ms), 8, 'f', 2);
+    }
     return sink < 0 ? 1 : 0;
 }

@@ -679,9 +679,19 @@ QString MessageView::unescape(const char *begin, const char *end)
             text.append(QChar(unit));
             break;
         }
-        default: // '"', '\\', '/'
-            text.append(QLatin1Char(escape));
+        default: {
+            // '"', '\\', '/', and any other byte as itself, converted the way
+            // QJsonDocument converts it: a byte above 0x7f, as a char
+            // widened to a code point, becomes a pair of code units.
+            const uint code = uint(escape);
+            if (QChar::requiresSurrogates(code)) {
+                text.append(QChar(QChar::highSurrogate(code)));
+                text.append(QChar(QChar::lowSurrogate(code)));
+            } else {
+                text.append(QChar(code));
+            }
             break;
+        }
         }
     }
     return text;

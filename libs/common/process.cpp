@@ -188,9 +188,11 @@ int parsePingDelay(const QString &output)
             rest.truncate(unit);
         bool ok = false;
         const double ms = rest.trimmed().toDouble(&ok);
-        if (!ok)
+        if (!ok || qIsNaN(ms))
             return 0;
-        return qBound(0, qRound(qMin(ms, double(kPingNoReplyMs))), kPingNoReplyMs);
+        // Bounded before it is rounded: no double outside int's range may
+        // reach the conversion.
+        return qRound(qBound(0.0, ms, double(kPingNoReplyMs)));
     }
     static const QRegularExpression lost(
             QStringLiteral("(\\b0 received|\\b100(\\.0+)?% packet loss)"));

@@ -478,6 +478,10 @@ void TstMessageView::sameAsTheDocument_data()
     QTest::newRow("escapes") << QByteArray(
             R"({"t":"a\"b\\c\/d\b\f\n\r\t\u4e2d\u6587","q":"\\","e":"\\\"","z":"x\u0000y","u":"\x\q"})");
     QTest::newRow("surrogates") << QByteArray(R"({"pair":"\ud83d\ude00","lone":"\ud83d!"})");
+    // A byte above 0x7f after a backslash: the document makes a pair of
+    // code units of it, and reads on after it.
+    QTest::newRow("backslash before a high byte")
+            << QByteArray("{\"cmd\":501,\"a\":\"66\\\xFF" "6\",\"b\":\"\\\xC3" "x\\\x80\"}");
     QTest::newRow("raw UTF-8 and tab") << QByteArray("{\"n\":\"小鱼儿\ttab\",\"cmd\":1}");
     QTest::newRow("escaped keys") << QByteArray(
             R"({"\u0063md":333,"cont\u0065nt":{"con\u0074ent":{"medalName":"m"}}})");

@@ -89,6 +89,14 @@ void TstNetDelay::parse_data()
                               "1 packets transmitted, 0 received, 100% packet loss, time 0ms\n")
             << 9999;
     QTest::newRow("beyond the timeout value") << QStringLiteral("time=123456 ms") << 9999;
+    // Bounded before it is rounded: no value overflows the conversion.
+    QTest::newRow("negative") << QStringLiteral("time=-3 ms") << 0;
+    QTest::newRow("negative beyond int") << QStringLiteral("time=-3000000000 ms") << 0;
+    QTest::newRow("huge negative") << QStringLiteral("time=-1e300 ms") << 0;
+    QTest::newRow("huge") << QStringLiteral("时间=1e300ms") << 9999;
+    QTest::newRow("infinite") << QStringLiteral("time=inf ms") << 9999;
+    QTest::newRow("minus infinite") << QStringLiteral("time=-inf ms") << 0;
+    QTest::newRow("not a number") << QStringLiteral("time=nan ms") << 0;
 }
 
 void TstNetDelay::parse()

@@ -67,6 +67,8 @@ private slots:
     void reader_data();
     void reader();
     void readerBoundsItsBuffer();
+    void readerSplitAnywhere();
+    void readerDecodesEachQuantumOnce();
 
     void bindHeartbeatAndLines();
     void hostMustBeAnAddress();
@@ -156,19 +158,49 @@ void TstRelay::reader_data()
                                          + RelayServer::encode(a) + RelayServer::encode(c).left(6),
                                  RelayServer::encode(c).mid(6)}
             << QStringList{a + "\n", unpadded + "\n", a + "\n", c + "\n"} << 0;
-    QTest::newRow("two lines in one block")
-            << QList<QByteArray>{(a + "\n" + b + "\n").toUtf8().toBase64() + "\n"}
-            << QStringList{a + "\n", b + "\n"} << 0;
+    // A message is its text up to the first "\n"; the rest of it is dropped.
+    QTest::newRow("two lines in one block: the first")
+            << QList<QByteArray>{(a + "\n" + b + "\n").toUtf8().toBase64() + "\n" + wire(c)}
+            << QStringList{a + "\n", c + "\n"} << 0;
     QTest::newRow("CRLF and empty lines") << QList<QByteArray>{"\n\r\n" + RelayServer::encode(a) + "\r\n"}
                                           << QStringList{a + "\n"} << 0;
     QTest::newRow("not Base64") << QList<QByteArray>{"{\"opt\":\"quiet\"}\n" + wire(a)}
                                 << QStringList{a + "\n"} << 1;
     QTest::newRow("not UTF-8") << QList<QByteArray>{QByteArray("\xff\xfe{}\n").toBase64() + "\n" + wire(a)}
                                << QStringList{a + "\n"} << 1;
-    QTest::newRow("delimited, no \\n inside")
-            << QList<QByteArray>{a.toUtf8().toBase64() + "\n"} << QStringList{a + "\n"} << 0;
-    QTest::newRow("undelimited, no \\n inside: kept")
-            << QList<QByteArray>{a.toUtf8().toBase64()} << QStringList{} << 0;
+
+    // What cannot become a line is dropped at once and costs no other
+    // message. A stray text without its "\n" (padded: 25 characters) would
+    // mute the microphone if it were taken.
+    const QByteArray stray = QByteArrayLiteral("{\"opt\":\"quiet\",\"data\":77}");
+    QVERIFY(stray.toBase64().endsWith('='));
+    QTest::newRow("not Base64, then a message")
+            << QList<QByteArray>{QByteArrayLiteral("{\"opt\":\"quiet\",\"data\":0}"), wire(a)}
+            << QStringList{a + "\n"} << 1;
+    QTest::newRow("not Base64, then a message without delimiter")
+            << QList<QByteArray>{QByteArrayLiteral("%%%"), RelayServer::encode(b)}
+            << QStringList{b + "\n"} << 1;
+    QTest::newRow("Base64 without \\n, delimited")
+            << QList<QByteArray>{stray.toBase64() + "\n", wire(a)} << QStringList{a + "\n"} << 1;
+    QTest::newRow("padded text without \\n, then a message")
+            << QList<QByteArray>{stray.toBase64(), wire(a)} << QStringList{a + "\n"} << 1;
+    QTest::newRow("padded text without \\n, then one without delimiter")
+            << QList<QByteArray>{stray.toBase64(), RelayServer::encode(c)} << QStringList{c + "\n"}
+            << 1;
+    QTest::newRow("padded text without \\n, alone") << QList<QByteArray>{stray.toBase64()}
+                                                   << QStringList{} << 1;
+    QTest::newRow("padded text without \\n in one read with a message")
+            << QList<QByteArray>{stray.toBase64() + RelayServer::encode(a)} << QStringList{a + "\n"}
+            << 1;
+    QTest::newRow("junk read, then a message split in two")
+            << QList<QByteArray>{QByteArrayLiteral("\x01\x02\x03"), wb.left(7), wb.mid(7)}
+            << QStringList{b + "\n"} << 1;
+    QTest::newRow("split inside the padding")
+            << QList<QByteArray>{wire(a).left(wire(a).size() - 2), wire(a).right(2) + wire(b)}
+            << QStringList{a + "\n", b + "\n"} << 0;
+    QTest::newRow("cut inside a quantum, then a delimiter")
+            << QList<QByteArray>{RelayServer::encode(b).left(10) + "\n" + wire(a)}
+            << QStringList{a + "\n"} << 1;
 }
 
 void TstRelay::reader()
@@ -189,19 +221,83 @@ void TstRelay::readerBoundsItsBuffer()
     RelayLineReader r;
     const QString a = QStringLiteral("{\"opt\":\"quiet\",\"data\":0}");
     // A line that never ends: dropped once it outgrows the buffer, up to the
-    // "\n" that finally ends it; what follows is read again.
+    // "\n" that ends it or the end of the read; the next read starts afresh.
     const QByteArray junk(RelayLineReader::kMaxBufferBytes / 2, 'A');
     QVERIFY(r.feed(junk).isEmpty());
     QCOMPARE(r.pendingBytes(), junk.size());
     QVERIFY(r.feed(junk + junk).isEmpty());
     QCOMPARE(r.pendingBytes(), 0);
     QCOMPARE(r.droppedCount(), 1);
-    QVERIFY(r.feed(junk).isEmpty());
-    QCOMPARE(r.feed("AAAA\n" + wire(a)), QStringList{a + "\n"});
+    QCOMPARE(r.feed(junk + "\n" + wire(a)), QStringList{a + "\n"});
+    QCOMPARE(r.droppedCount(), 2);
     // One oversized line arriving whole is dropped as well.
     const QByteArray big = QByteArray(RelayLineReader::kMaxBufferBytes + 4, 'A') + '\n';
     QCOMPARE(r.feed(big + wire(a)), QStringList{a + "\n"});
-    QCOMPARE(r.droppedCount(), 2);
+    QCOMPARE(r.droppedCount(), 3);
+    QCOMPARE(r.pendingBytes(), 0);
+    // An unpadded Base64 prefix can still become a line: it is kept.
+    const QByteArray prefix = QByteArrayLiteral("{\"opt\":\"quiet\",\"data\":70").toBase64();
+    QVERIFY(!prefix.endsWith('='));
+    QVERIFY(r.feed(prefix).isEmpty());
+    QCOMPARE(r.pendingBytes(), prefix.size());
+    QCOMPARE(r.feed(QByteArrayLiteral("}\n").toBase64() + "\n"),
+             QStringList{QStringLiteral("{\"opt\":\"quiet\",\"data\":70}\n")});
+}
+
+void TstRelay::readerSplitAnywhere()
+{
+    // However TCP cuts a stream (every place of one cut, and every byte on
+    // its own), the same messages come out.
+    const QString a = QStringLiteral("{\"opt\":\"quiet\",\"data\":1}");
+    const QString b = QStringLiteral("{\"opt\":\"broadroom\",\"time\":[{\"roomid\":\"1\",\"time\":\"12:00:00\"}]}");
+    const QString c = QStringLiteral("{\"opt\":\"broadroom\",\"quite\":[{\"roomid\":\"名\",\"mute\":0}]}");
+    const QString unpadded = QStringLiteral("{\"opt\":\"quiet\",\"data\":100}");
+    const QByteArray stream = wire(a) + RelayServer::encode(b) + RelayServer::encode(unpadded)
+            + RelayServer::encode(c) + "\r\n" + (a + "\n" + b + "\n").toUtf8().toBase64()
+            + "\n" + wire(c);
+    const QStringList expected{a + "\n", b + "\n", unpadded + "\n", c + "\n", a + "\n", c + "\n"};
+    {
+        RelayLineReader r;
+        QCOMPARE(r.feed(stream), expected);
+        QCOMPARE(r.droppedCount(), 0);
+    }
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        RelayLineReader r;
+        QStringList got = r.feed(stream.left(cut));
+        got << r.feed(stream.mid(cut));
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    RelayLineReader r;
+    QStringList got;
+    for (char byte : stream)
+        got << r.feed(QByteArray(1, byte));
+    QCOMPARE(got, expected);
+}
+
+void TstRelay::readerDecodesEachQuantumOnce()
+{
+    // A long line trickled in byte by byte: each Base64 quantum is decoded
+    // once, and what is kept grows by the byte that came.
+    QJsonArray entries;
+    for (int i = 0; entries.size() < 1200; ++i)
+        entries.append(QJsonObject{{QStringLiteral("roomid"), QString::number(100000 + i)},
+                                   {QStringLiteral("experience"), i}});
+    const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("opt"), QStringLiteral("broadroom")},
+                                                      {QStringLiteral("experience"), entries}})
+                                    .toJson(QJsonDocument::Compact);
+    const QByteArray base64 = (json + '\n').toBase64();
+    QVERIFY(base64.size() > RelayLineReader::kMaxBufferBytes / 2);
+    QVERIFY(base64.size() <= RelayLineReader::kMaxBufferBytes);
+    RelayLineReader r;
+    QStringList got;
+    for (int i = 0; i < base64.size(); ++i) {
+        got << r.feed(base64.mid(i, 1));
+        if (got.isEmpty())
+            QCOMPARE(r.pendingBytes(), i + 1);
+        QVERIFY(r.quantaDecoded() <= (i + 4) / 4);
+    }
+    QCOMPARE(got, QStringList{QString::fromUtf8(json) + "\n"});
+    QCOMPARE(r.quantaDecoded(), qint64(base64.size() / 4));
     QCOMPARE(r.pendingBytes(), 0);
 }
 
