@@ -26,7 +26,7 @@
 namespace {
 
 // The first window may wait for the build check and the web engine's start.
-constexpr int kWindowMs = 180000;
+constexpr int kWindowMs = 120000;
 // The whole end: the program's exit (companions get up to 3 s, then 3 s more
 // after SIGKILL), the web engine's shutdown, the devserver.
 constexpr int kEndMs = 60000;
@@ -47,15 +47,22 @@ QString buildDir()
 // Runs the command inside a new process namespace as its first process: it
 // starts the rest of the command line (scripts/run) as a job of its own
 // (its own process group, as a terminal's foreground job has), says
-// "started", waits for one line that says how to end the run, ends it so,
-// says "ended <status>" and lists every process still there ("left ...")
-// before it ends, taking the namespace with it.
+// "started", answers "plugins" lines with the number of CPU plug-ins running
+// until a line says how to end the run, ends it so, says "ended <status>"
+// and lists every process still there ("left ...") before it ends, taking
+// the namespace with it.
 const char kSupervisor[] = R"sh(
 set -m
 "$@" &
 run=$!
 echo "started $run"
-IFS= read -r how
+while IFS= read -r how && [ "$how" = plugins ]; do
+  n=0
+  for d in /proc/[0-9]*; do
+    if read -r comm < "$d/comm" 2>/dev/null && [ "$comm" = plugin_kv ]; then n=$((n + 1)); fi
+  done
+  echo "plugins $n"
+done
 program=""
 for d in /proc/[0-9]*; do
   exe=$(readlink "$d/exe" 2>/dev/null) || continue
@@ -124,6 +131,10 @@ private slots:
 
 private:
     bool windowShows(const QString &title) const;
+    int windowCount(const QString &title) const;
+    bool waitForWindow(const QString &title, int ms) const;
+    // One xdotool command on this test's display.
+    bool drive(const QList<const char *> &arguments) const;
 
     QProcess m_display;
     QString m_displayName;
@@ -156,6 +167,11 @@ void TstRunScript::cleanupTestCase()
 
 bool TstRunScript::windowShows(const QString &title) const
 {
+    return windowCount(title) > 0;
+}
+
+int TstRunScript::windowCount(const QString &title) const
+{
     QProcess search;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_displayName);
@@ -163,18 +179,49 @@ bool TstRunScript::windowShows(const QString &title) const
     search.start(QStringLiteral("xdotool"),
                  {QStringLiteral("search"), QStringLiteral("--name"),
                   QStringLiteral("^%1$").arg(title)});
-    return search.waitForFinished(kShortMs) && search.exitCode() == 0
-            && !search.readAllStandardOutput().trimmed().isEmpty();
+    if (!search.waitForFinished(kShortMs) || search.exitCode() != 0)
+        return 0;
+    return search.readAllStandardOutput().trimmed().split('\n').size();
+}
+
+bool TstRunScript::waitForWindow(const QString &title, int ms) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        if (windowShows(title))
+            return true;
+        QTest::qWait(250);
+    }
+    return false;
+}
+
+bool TstRunScript::drive(const QList<const char *> &arguments) const
+{
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    xdotool.setProcessEnvironment(env);
+    QStringList list;
+    for (const char *a : arguments)
+        list << QString::fromUtf8(a);
+    xdotool.start(QStringLiteral("xdotool"), list);
+    return xdotool.waitForFinished(kShortMs) && xdotool.exitCode() == 0;
 }
 
 void TstRunScript::endsCleanlyOnEverySignal_data()
 {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("signedIn");
     QTest::addColumn<int>("status");
-    QTest::newRow("kill: SIGTERM to the script") << QStringLiteral("TERM") << 143;
-    QTest::newRow("Ctrl-C: SIGINT to its process group") << QStringLiteral("group-INT") << 130;
-    QTest::newRow("terminal closed: SIGHUP to the script") << QStringLiteral("HUP") << 129;
-    QTest::newRow("SIGTERM to the program itself") << QStringLiteral("program-TERM") << 0;
+    QTest::newRow("kill: SIGTERM to the script") << QStringLiteral("TERM") << false << 143;
+    QTest::newRow("kill, signed in, plug-in running")
+            << QStringLiteral("TERM") << true << 143;
+    QTest::newRow("Ctrl-C: SIGINT to its process group, signed in, plug-in running")
+            << QStringLiteral("group-INT") << true << 130;
+    QTest::newRow("terminal closed: SIGHUP to the script")
+            << QStringLiteral("HUP") << false << 129;
+    QTest::newRow("SIGTERM to the program itself") << QStringLiteral("program-TERM") << false << 0;
 }
 
 // scripts/run -- --ephemeral-ports in a fresh configuration folder, as CI's
@@ -184,6 +231,7 @@ void TstRunScript::endsCleanlyOnEverySignal_data()
 void TstRunScript::endsCleanlyOnEverySignal()
 {
     QFETCH(QString, how);
+    QFETCH(bool, signedIn);
     QFETCH(int, status);
 
     QTemporaryDir temp;
@@ -232,8 +280,47 @@ void TstRunScript::endsCleanlyOnEverySignal()
     QByteArray err = run.readAllStandardError();
     QVERIFY2(shown, err.right(4000).constData());
 
-    run.write(how.toLatin1() + '\n');
     QByteArray out;
+    if (signedIn) {
+        // Sign in with the demo account, open the tools page and start the
+        // CPU plug-in (the companion double), as a user would.
+        QVERIFY(waitForWindow(QStringLiteral("Korvane直播助手"), kShortMs));
+        QTest::qWait(2000); // shown and laid out
+        QVERIFY(drive({"mousemove", "376", "226", "click", "1"}));
+        QVERIFY(drive({"key", "ctrl+a"}));
+        QVERIFY(drive({"type", "--delay", "20", "13800000000"}));
+        QVERIFY(drive({"mousemove", "376", "280", "click", "1"}));
+        QVERIFY(drive({"type", "--delay", "20", "demo1234"}));
+        QVERIFY(drive({"mousemove", "349", "370", "click", "1"}));
+        // The main window carries the login window's title too.
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCount(QStringLiteral("Korvane直播助手")) == 2,
+                                  "no main window after the sign-in", kShortMs);
+        const auto countPlugins = [&run]() {
+            run.write("plugins\n");
+            while (run.canReadLine() || run.waitForReadyRead(kShortMs)) {
+                while (run.canReadLine()) {
+                    const QByteArray line = run.readLine();
+                    if (line.startsWith("plugins "))
+                        return line.mid(8).trimmed().toInt();
+                }
+            }
+            return -1;
+        };
+        int plugins = 0;
+        for (int attempt = 0; attempt < 3 && plugins == 0; ++attempt) {
+            QTest::qWait(1500);
+            QVERIFY(drive({"mousemove", "103", "617", "click", "1"})); // 辅助工具
+            QTest::qWait(1000);
+            QVERIFY(drive({"mousemove", "328", "158", "click", "1"})); // 启动
+            for (int poll = 0; poll < 20 && plugins == 0; ++poll) {
+                QTest::qWait(250);
+                plugins = countPlugins();
+            }
+        }
+        QCOMPARE(plugins, 1);
+    }
+
+    run.write(how.toLatin1() + '\n');
     while (!out.contains("\ndone\n") && run.waitForReadyRead(kEndMs))
         out += run.readAllStandardOutput();
     err += run.readAllStandardError();
