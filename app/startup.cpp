@@ -44,8 +44,7 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (g_signalFds[0] < 0
-        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds)
-                != 0)
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
         return;
     m_notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ExitSignals::onReadable);

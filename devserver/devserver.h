@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 namespace devserver {

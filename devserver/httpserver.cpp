@@ -50,8 +50,7 @@ QString HttpRequest::segmentBetween(const QByteArray &prefix, const QByteArray &
     const int q = t.indexOf('?');
     if (q >= 0)
         t.truncate(q);
-    if (!t.startsWith(prefix) || !t.endsWith(suffix)
-        || t.size() <= prefix.size() + suffix.size())
+    if (!t.startsWith(prefix) || !t.endsWith(suffix) || t.size() <= prefix.size() + suffix.size())
         return QString();
     const QByteArray encoded = t.mid(prefix.size(), t.size() - prefix.size() - suffix.size());
     if (encoded.contains('/'))

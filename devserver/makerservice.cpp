@@ -120,9 +120,9 @@ MakerService::MakerService(DevServer *server) : QObject(server)
         if (mobile.isEmpty())
             return HttpResponse::error(404);
         const bool known = unbindRoom(mobile);
-        HttpResponse response = HttpResponse::json(QJsonObject {
-                {QStringLiteral("status"),
-                 known ? QStringLiteral("ok") : QStringLiteral("no_account")}});
+        HttpResponse response = HttpResponse::json(
+                QJsonObject {{QStringLiteral("status"),
+                              known ? QStringLiteral("ok") : QStringLiteral("no_account")}});
         response.status = known ? 200 : 404;
         return response;
     });

@@ -3,8 +3,8 @@
 #include "qtassisthelperclass.h"
 
 #include "hotkeys.h"
-#include "qloadallurlclass.h"
 #include "playbacknotice.h"
+#include "qloadallurlclass.h"
 #include "qmiddledataclass.h"
 #include "settings.h"
 #include "soundcatalogue.h"

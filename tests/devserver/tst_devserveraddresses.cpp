@@ -24,14 +24,14 @@ QString devserverProgram()
 // must name: every remote address it serves.
 QStringList expectedNames()
 {
-    return {QStringLiteral("TESSIVA_MAKER_WEB"),       QStringLiteral("TESSIVA_MAKER_API"),
-            QStringLiteral("TESSIVA_DATA_STORE"),      QStringLiteral("TESSIVA_PLATFORM_WEB"),
+    return {QStringLiteral("TESSIVA_MAKER_WEB"),        QStringLiteral("TESSIVA_MAKER_API"),
+            QStringLiteral("TESSIVA_DATA_STORE"),       QStringLiteral("TESSIVA_PLATFORM_WEB"),
             QStringLiteral("TESSIVA_PLATFORM_SERVICE"), QStringLiteral("TESSIVA_SOCKET_SCHEDULER"),
-            QStringLiteral("TESSIVA_PLATFORM_LOGIN"),  QStringLiteral("TESSIVA_PLATFORM_PICTURES"),
-            QStringLiteral("TESSIVA_SOUND_SERVER"),    QStringLiteral("TESSIVA_HEARTBEAT"),
-            QStringLiteral("TESSIVA_FORWARD_SOCKET"),  QStringLiteral("TESSIVA_AUDIO_ROOMS"),
-            QStringLiteral("TESSIVA_RELAY_HOST"),      QStringLiteral("TESSIVA_RELAY_PORT"),
-            QStringLiteral("TESSIVA_DOWNLOAD_PAGE"),   QStringLiteral("TESSIVA_HELP_PAGE"),
+            QStringLiteral("TESSIVA_PLATFORM_LOGIN"),   QStringLiteral("TESSIVA_PLATFORM_PICTURES"),
+            QStringLiteral("TESSIVA_SOUND_SERVER"),     QStringLiteral("TESSIVA_HEARTBEAT"),
+            QStringLiteral("TESSIVA_FORWARD_SOCKET"),   QStringLiteral("TESSIVA_AUDIO_ROOMS"),
+            QStringLiteral("TESSIVA_RELAY_HOST"),       QStringLiteral("TESSIVA_RELAY_PORT"),
+            QStringLiteral("TESSIVA_DOWNLOAD_PAGE"),    QStringLiteral("TESSIVA_HELP_PAGE"),
             QStringLiteral("TESSIVA_EXTENSION_URL")};
 }
 
@@ -154,7 +154,8 @@ void TstDevserverAddresses::printEnvRoundTripsThroughAShell()
     for (const QString &name : expectedNames()) {
         const QString value = evaluated.value(name);
         QVERIFY2(!value.isEmpty(), qPrintable(name));
-        if (name == QLatin1String("TESSIVA_RELAY_HOST") || name == QLatin1String("TESSIVA_RELAY_PORT"))
+        if (name == QLatin1String("TESSIVA_RELAY_HOST")
+            || name == QLatin1String("TESSIVA_RELAY_PORT"))
             continue;
         const QUrl url(value);
         QVERIFY2(url.isValid() && url.port() > 0, qPrintable(name + '=' + value));

@@ -440,7 +440,8 @@ void TstSoundEffect::failedPlaybackIsSaid()
     QVERIFY(board->webEngineView->geometry().intersects(board->playbackNotice()->geometry()));
     const QByteArray added = testkit::readFile(warnLog).mid(before.size());
     QCOMPARE(added.count('\n'), 1);
-    QVERIFY2(added.contains("cannot play " + tessiva::toLocal8Bit(src) + ": Could not open audio device"),
+    QVERIFY2(added.contains("cannot play " + tessiva::toLocal8Bit(src)
+                            + ": Could not open audio device"),
              added.constData());
     // Let the page paint under the notice before the picture is taken.
     QTest::qWait(500);

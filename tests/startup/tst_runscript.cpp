@@ -215,12 +215,10 @@ void TstRunScript::endsCleanlyOnEverySignal_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<int>("status");
     QTest::newRow("kill: SIGTERM to the script") << QStringLiteral("TERM") << false << 143;
-    QTest::newRow("kill, signed in, plug-in running")
-            << QStringLiteral("TERM") << true << 143;
+    QTest::newRow("kill, signed in, plug-in running") << QStringLiteral("TERM") << true << 143;
     QTest::newRow("Ctrl-C: SIGINT to its process group, signed in, plug-in running")
             << QStringLiteral("group-INT") << true << 130;
-    QTest::newRow("terminal closed: SIGHUP to the script")
-            << QStringLiteral("HUP") << false << 129;
+    QTest::newRow("terminal closed: SIGHUP to the script") << QStringLiteral("HUP") << false << 129;
     QTest::newRow("SIGTERM to the program itself") << QStringLiteral("program-TERM") << false << 0;
 }
 
@@ -243,8 +241,9 @@ void TstRunScript::endsCleanlyOnEverySignal()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &key : env.keys()) {
         // A newcomer's terminal: none of the test settings.
-        if (key.startsWith(QLatin1String("TESSIVA_")) || key.startsWith(QLatin1String("QTWEBENGINE_"))
-            || key.startsWith(QLatin1String("QT_")) || key == QLatin1String("XDG_CONFIG_HOME"))
+        if (key.startsWith(QLatin1String("TESSIVA_"))
+            || key.startsWith(QLatin1String("QTWEBENGINE_")) || key.startsWith(QLatin1String("QT_"))
+            || key == QLatin1String("XDG_CONFIG_HOME"))
             env.remove(key);
     }
     env.insert(QStringLiteral("HOME"), temp.path() + QStringLiteral("/home"));
@@ -398,7 +397,8 @@ void TstRunScript::refusesBesideARunningCopy()
     const auto cleanup = qScopeGuard([&copy] { stop(copy); });
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("TESSIVA_PROGRAM_NAME"), name);
     env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), temp.path() + QStringLiteral("/build"));
     env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
