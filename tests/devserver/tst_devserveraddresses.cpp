@@ -2,6 +2,7 @@
 // printed under the name of the program's setting, and with --print-env as
 // "export" lines that a shell evaluates into exactly those settings.
 #include "settings.h"
+#include "testkit.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -33,17 +34,6 @@ QStringList expectedNames()
             QStringLiteral("TESSIVA_RELAY_HOST"),       QStringLiteral("TESSIVA_RELAY_PORT"),
             QStringLiteral("TESSIVA_DOWNLOAD_PAGE"),    QStringLiteral("TESSIVA_HELP_PAGE"),
             QStringLiteral("TESSIVA_EXTENSION_URL")};
-}
-
-// Ends the devserver this test started.
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(kWaitMs))
-        process.kill();
-    process.waitForFinished(kWaitMs);
 }
 
 // Whether something listens at host:port.
@@ -78,7 +68,7 @@ void TstDevserverAddresses::printsSettingNames()
             break;
         out += devserver.readAllStandardOutput();
     }
-    stop(devserver);
+    testkit::stopProcess(devserver);
     QVERIFY2(out.contains("\ndemo stream\t"), out.constData());
 
     QMap<QString, QString> printed;
@@ -173,7 +163,7 @@ void TstDevserverAddresses::printEnvRoundTripsThroughAShell()
     while (!err.contains("demo stream\t") && devserver.waitForReadyRead(kWaitMs))
         err += devserver.readAllStandardError();
     QVERIFY2(err.contains("demo account\t"), err.constData());
-    stop(devserver);
+    testkit::stopProcess(devserver);
 }
 
 QTEST_GUILESS_MAIN(TstDevserverAddresses)

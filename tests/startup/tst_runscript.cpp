@@ -100,17 +100,6 @@ bool canUseOwnNamespace()
             && probe.exitCode() == 0;
 }
 
-// Ends a process this test started.
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(kShortMs))
-        process.kill();
-    process.waitForFinished(kShortMs);
-}
-
 QString uniqueName(const QString &stem)
 {
     return stem + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -162,7 +151,7 @@ void TstRunScript::initTestCase()
 
 void TstRunScript::cleanupTestCase()
 {
-    stop(m_display);
+    testkit::stopProcess(m_display);
 }
 
 bool TstRunScript::windowShows(const QString &title) const
@@ -264,7 +253,7 @@ void TstRunScript::endsCleanlyOnEverySignal()
                QStringLiteral("--ephemeral-ports")});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &copy] {
-        stop(run);
+        testkit::stopProcess(run);
         QFile::remove(copy);
     });
 
@@ -394,7 +383,7 @@ void TstRunScript::refusesBesideARunningCopy()
         copy.start(copyPath, {QStringLiteral("300")});
         QVERIFY(copy.waitForStarted(kShortMs));
     }
-    const auto cleanup = qScopeGuard([&copy] { stop(copy); });
+    const auto cleanup = qScopeGuard([&copy] { testkit::stopProcess(copy); });
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"),
