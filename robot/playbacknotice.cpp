@@ -11,7 +11,7 @@ PlaybackNotice::PlaybackNotice(QWidget *page) : QLabel(page), m_hideTimer(new QT
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("QLabel#label_playbackNotice { background: rgba(190, 48, 48, 230);"
-                                 " color: #ffffff; font-size: 14px; border-radius: 4px; }"));
+                                 " color: #ffffff; font-size: 14px; border-radius: 16px; }"));
     m_hideTimer->setSingleShot(true);
     m_hideTimer->setInterval(kShowMs);
     connect(m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
@@ -37,9 +37,13 @@ bool PlaybackNotice::eventFilter(QObject *watched, QEvent *event)
 
 void PlaybackNotice::place()
 {
+    // A pill across the middle of the page's top edge, as wide as its text.
     const QWidget *page = parentWidget();
     constexpr int kMargin = 8;
-    setGeometry(kMargin, kMargin, qMax(0, page->width() - 2 * kMargin), kHeight);
+    constexpr int kPadding = 24;
+    const int width = qMin(page->width() - 2 * kMargin,
+                           fontMetrics().horizontalAdvance(text()) + 2 * kPadding);
+    setGeometry((page->width() - width) / 2, kMargin, qMax(0, width), kHeight);
 }
 
 } // namespace tessiva
