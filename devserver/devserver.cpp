@@ -154,19 +154,34 @@ QString DevServer::origin(const QString &settingName) const
     return s ? s->origin() : QString();
 }
 
+QList<QPair<QString, QString>> DevServer::settingValues() const
+{
+    const QString web = origin(QStringLiteral("MAKER_WEB"));
+    QMap<QString, QString> values;
+    for (auto it = m_http.cbegin(); it != m_http.cend(); ++it)
+        values.insert(it.key(), it.value()->origin());
+    values.insert(QStringLiteral("PLATFORM_PICTURES"), m_pictures->origin());
+    values.insert(QStringLiteral("AUDIO_ROOMS"), m_audioRooms->address());
+    values.insert(QStringLiteral("FORWARD_SOCKET"), QStringLiteral("ws://") + m_forward->address());
+    values.insert(QStringLiteral("RELAY_HOST"), m_relay->host());
+    values.insert(QStringLiteral("RELAY_PORT"), QString::number(m_relay->port()));
+    values.insert(QStringLiteral("DOWNLOAD_PAGE"), web + QLatin1String(kDownloadPagePath));
+    values.insert(QStringLiteral("HELP_PAGE"), web + QLatin1String(kHelpPagePath));
+    values.insert(QStringLiteral("EXTENSION_URL"), web + QLatin1String(kExtensionPath));
+
+    // In the order the program's settings list them.
+    QList<QPair<QString, QString>> settings;
+    for (const QString &name : tessiva::Settings::names()) {
+        if (values.contains(name))
+            settings.append({QStringLiteral("TESSIVA_") + name, values.value(name)});
+    }
+    return settings;
+}
+
 void DevServer::applyToEnvironment() const
 {
-    for (auto it = m_http.cbegin(); it != m_http.cend(); ++it)
-        qputenv(qPrintable(QStringLiteral("TESSIVA_") + it.key()), it.value()->origin().toUtf8());
-    const QString helpPage = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kHelpPagePath);
-    qputenv("TESSIVA_HELP_PAGE", helpPage.toUtf8());
-    const QString extension = origin(QStringLiteral("MAKER_WEB")) + QLatin1String(kExtensionPath);
-    qputenv("TESSIVA_EXTENSION_URL", extension.toUtf8());
-    qputenv("TESSIVA_PLATFORM_PICTURES", m_pictures->origin().toUtf8());
-    qputenv("TESSIVA_AUDIO_ROOMS", m_audioRooms->address().toUtf8());
-    qputenv("TESSIVA_FORWARD_SOCKET", ("ws://" + m_forward->address()).toUtf8());
-    qputenv("TESSIVA_RELAY_HOST", m_relay->host().toUtf8());
-    qputenv("TESSIVA_RELAY_PORT", QByteArray::number(m_relay->port()));
+    for (const auto &setting : settingValues())
+        qputenv(qPrintable(setting.first), setting.second.toUtf8());
 }
 
 } // namespace devserver

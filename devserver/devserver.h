@@ -2,8 +2,10 @@
 
 #include "httpserver.h"
 
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 namespace devserver {
@@ -89,8 +91,14 @@ public:
     // The voice rooms' relay server (RELAY_HOST, RELAY_PORT).
     RelayServer *relay() const { return m_relay; }
 
-    // Points the settings of this process (TESSIVA_<NAME>) at these servers,
-    // the picture host's PLATFORM_PICTURES and the relay included.
+    // Every setting that points the program at these servers, as environment
+    // variable (TESSIVA_<NAME>) and value, in the order of the settings list:
+    // the HTTP origins, the picture host, the download, help and extension
+    // addresses, the sockets and the relay.
+    QList<QPair<QString, QString>> settingValues() const;
+
+    // Points the settings of this process (TESSIVA_<NAME>) at these servers:
+    // every one of settingValues().
     void applyToEnvironment() const;
 
 private:

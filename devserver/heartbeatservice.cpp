@@ -127,22 +127,11 @@ HttpResponse HeartbeatService::beat(const HttpRequest &request)
 
 HttpResponse HeartbeatService::control(const HttpRequest &request)
 {
-    // The account is the one segment between prefix and suffix, taken from the
-    // target as sent so that an encoded "/" stays part of it.
-    QByteArray target = request.target;
-    const int q = target.indexOf('?');
-    if (q >= 0)
-        target.truncate(q);
-    const QByteArray prefix(kControlPrefix);
-    const QByteArray suffix(kControlSuffix);
-    if (!target.startsWith(prefix) || !target.endsWith(suffix))
-        return HttpResponse::error(404);
-    const QByteArray encoded
-            = target.mid(prefix.size(), target.size() - prefix.size() - suffix.size());
-    if (encoded.isEmpty() || encoded.contains('/'))
+    const QString mobile = request.segmentBetween(kControlPrefix, kControlSuffix);
+    if (mobile.isEmpty())
         return HttpResponse::error(404);
 
-    const int told = signInElsewhere(QUrl::fromPercentEncoding(encoded));
+    const int told = signInElsewhere(mobile);
     if (told == 0)
         return status("no_session", 404, {{QStringLiteral("sessions"), 0}});
     return status("ok", 200, {{QStringLiteral("sessions"), told}});

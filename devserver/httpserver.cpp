@@ -44,6 +44,20 @@ QByteArray reasonPhrase(int status)
 
 } // namespace
 
+QString HttpRequest::segmentBetween(const QByteArray &prefix, const QByteArray &suffix) const
+{
+    QByteArray t = target;
+    const int q = t.indexOf('?');
+    if (q >= 0)
+        t.truncate(q);
+    if (!t.startsWith(prefix) || !t.endsWith(suffix) || t.size() <= prefix.size() + suffix.size())
+        return QString();
+    const QByteArray encoded = t.mid(prefix.size(), t.size() - prefix.size() - suffix.size());
+    if (encoded.contains('/'))
+        return QString();
+    return QUrl::fromPercentEncoding(encoded);
+}
+
 HttpResponse HttpResponse::json(const QJsonDocument &doc)
 {
     HttpResponse r;

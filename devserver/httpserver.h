@@ -32,6 +32,10 @@ struct HttpRequest
 
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+    // The one path segment between prefix and suffix, decoded; taken from the
+    // target as sent, so an encoded "/" stays part of it. A null text when the
+    // path is not prefix + one segment + suffix.
+    QString segmentBetween(const QByteArray &prefix, const QByteArray &suffix) const;
 };
 
 struct HttpResponse

@@ -21,16 +21,29 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 // Ticks of the demo stream when only its rate is given: short enough that a
 // busy stream flows evenly rather than in bursts.
 constexpr int kDemoRateTickMs = 10;
 
+// A value as one word of a POSIX shell: in single quotes, each single quote
+// written as '\''.
+QString shellQuoted(QString value)
+{
+    value.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Each line reaches a pipe or a file as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessiva-devserver"));
 
@@ -70,12 +83,24 @@ int main(int argc, char *argv[])
             QStringLiteral("ephemeral-ports"),
             QStringLiteral("Listen on free ports that the system picks instead of the fixed "
                            "default ports (the addresses are printed as usual)."));
+    const QCommandLineOption unbound(
+            QStringLiteral("unbound"),
+            QStringLiteral("Start with the demo account bound to no room, for binding it in "
+                           "the program (POST /_devserver/accounts/<mobile>/unbind on "
+                           "TESSIVA_MAKER_WEB does the same while it runs)."));
+    const QCommandLineOption printEnv(
+            QStringLiteral("print-env"),
+            QStringLiteral("Write the addresses to the standard output as 'export "
+                           "TESSIVA_<NAME>=value' lines that a shell can eval, then close it; "
+                           "everything else goes to the standard error."));
     parser.addOption(announcement);
     parser.addOption(socketHost);
     parser.addOption(signedInElsewhere);
     parser.addOption(demoInterval);
     parser.addOption(demoRate);
     parser.addOption(ephemeralPorts);
+    parser.addOption(unbound);
+    parser.addOption(printEnv);
     parser.process(app);
 
     if (parser.isSet(signedInElsewhere)) {
@@ -120,6 +145,8 @@ int main(int argc, char *argv[])
         server.platform()->setAnnouncement(demoRoom, parser.value(announcement));
     if (parser.isSet(socketHost))
         server.platform()->setSocketHost(parser.value(socketHost));
+    if (parser.isSet(unbound))
+        server.maker()->unbindRoom(QString::fromLatin1(devserver::demo::kMobile));
 
     server.roomSocket()->setDemoInterval(interval);
     server.roomSocket()->setDemoRate(rate);
@@ -128,17 +155,27 @@ int main(int argc, char *argv[])
     constexpr int kPkDemoGiftMs = 2500;
     server.pkSockets()->setDemoInterval(kPkDemoGiftMs);
 
+    // The addresses, each under the name of the program's setting.
+    const QList<QPair<QString, QString>> settings = server.settingValues();
+    if (parser.isSet(printEnv)) {
+        QTextStream env(stdout);
+        for (const auto &setting : settings)
+            env << "export " << setting.first << '=' << shellQuoted(setting.second) << '\n';
+        env.flush();
+        // The reader of the addresses sees their end; later lines go to the
+        // standard error.
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
     QTextStream out(stdout);
-    for (const QString &name : devserver::DevServer::httpSettingNames())
-        out << name << '\t' << server.origin(name) << '\n';
-    out << "PICTURES" << '\t' << server.pictures()->origin() << '\n';
+    if (!parser.isSet(printEnv)) {
+        for (const auto &setting : settings)
+            out << setting.first << '\t' << setting.second << '\n';
+    }
     out << "PK_SOCKETS\tws://" << server.pkSockets()->address() << '\n';
     out << "ROOM_SOCKET\t" << server.roomSocket()->address() << '\n';
-    out << "AUDIO_ROOMS\t" << server.audioRooms()->address() << '\n';
-    out << "FORWARD_SOCKET\tws://" << server.forwardListener()->address() << '\n';
-    out << "RELAY\t" << server.relay()->host() << ':' << server.relay()->port() << '\n';
     out << "demo account\t" << devserver::demo::kMobile << " / " << devserver::demo::kPassword
-        << " (token " << devserver::demo::kMakerToken << ")\n";
+        << " (token " << devserver::demo::kMakerToken << ")"
+        << (parser.isSet(unbound) ? "; bound to no room" : "") << "\n";
     out << "guest account\t" << devserver::demo::kGuestMobile << " / "
         << devserver::demo::kGuestPassword << " (room " << devserver::demo::kGuestRoomId
         << "; scripts/run --guest)\n";

@@ -115,6 +115,17 @@ MakerService::MakerService(DevServer *server) : QObject(server)
                [this](const HttpRequest &r) { return modifyPassword(r); });
     web->route("POST", robot("register/bindRoomid"),
                [this](const HttpRequest &r) { return bindRoom(r); });
+    web->routePrefix("POST", QLatin1String(kControlPrefix), [this](const HttpRequest &r) {
+        const QString mobile = r.segmentBetween(kControlPrefix, kUnbindSuffix);
+        if (mobile.isEmpty())
+            return HttpResponse::error(404);
+        const bool known = unbindRoom(mobile);
+        HttpResponse response = HttpResponse::json(
+                QJsonObject {{QStringLiteral("status"),
+                              known ? QStringLiteral("ok") : QStringLiteral("no_account")}});
+        response.status = known ? 200 : 404;
+        return response;
+    });
     web->route("POST", robot("userinfo/selectUserConfig"),
                [this](const HttpRequest &r) { return selectUserConfig(r); });
     web->route("POST", robot("userinfo/updateuserconfig"),
@@ -277,6 +288,15 @@ HttpResponse MakerService::modifyPassword(const HttpRequest &request)
         return maker::reply(QStringLiteral("0"), QStringLiteral("验证码错误"));
     a->password = password;
     return maker::reply(QStringLiteral("1"), QStringLiteral("密码修改成功"));
+}
+
+bool MakerService::unbindRoom(const QString &mobile)
+{
+    Account *a = account(mobile);
+    if (!a)
+        return false;
+    a->roomId.clear();
+    return true;
 }
 
 HttpResponse MakerService::bindRoom(const HttpRequest &request)

@@ -62,6 +62,14 @@ public:
     // Accounts ---------------------------------------------------------------
     Account *account(const QString &mobile);
     Account &addAccount(const QString &mobile, const QString &password);
+    // Takes the account's bound room away, as if it had never bound one: its
+    // next login carries no room, so the main window offers the bind button.
+    // False when there is no such account.
+    bool unbindRoom(const QString &mobile);
+    // Control on MAKER_WEB: POST <prefix><mobile><suffix> unbinds the account
+    // (200 {"status":"ok"}, or 404 {"status":"no_account"}).
+    static constexpr char kControlPrefix[] = "/_devserver/accounts/";
+    static constexpr char kUnbindSuffix[] = "/unbind";
     // The account whose token this is, or null.
     Account *accountByToken(const QString &mobile, const QString &token);
     // Runs an operation for the account that the body's "mobile" and "token"

@@ -3,6 +3,7 @@
 #include "qtassisthelperclass.h"
 
 #include "hotkeys.h"
+#include "playbacknotice.h"
 #include "qloadallurlclass.h"
 #include "qmiddledataclass.h"
 #include "settings.h"
@@ -25,6 +26,8 @@
 
 const QString QtAnchorSoundEffectWidget::kReadyText = QStringLiteral("1234567890");
 const QString QtAnchorSoundEffectWidget::kStopPlaySrc = QStringLiteral("stop_play_audio");
+const QString QtAnchorSoundEffectWidget::kPlaybackFailedText
+        = QStringLiteral("音效无法播放：没有可用的音频设备或音频服务");
 
 namespace {
 
@@ -97,6 +100,9 @@ QtAnchorSoundEffectWidget::QtAnchorSoundEffectWidget(QWidget *parent) : QWidget(
 
     m_player = tessiva::SoundPlayer::create(this);
     m_player->setVolume(kStartVolume);
+    m_playbackNotice = new tessiva::PlaybackNotice(this);
+    connect(m_player, &tessiva::SoundPlayer::failed, this,
+            &QtAnchorSoundEffectWidget::onPlaybackFailed);
 
     m_bridge = new TInteractObj(this);
     m_channel = new QWebChannel(this);
@@ -336,10 +342,20 @@ void QtAnchorSoundEffectWidget::playSound(const QString &src)
         return;
     const QUrl url(src, QUrl::TolerantMode);
     // The player holds only the sound it plays now.
+    m_playbackNotice->hide();
+    m_playingSrc = src;
     m_player->play(url);
     QNetworkReply *reply = m_network->get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, this,
             &QtAnchorSoundEffectWidget::SlotDownLoadFinished);
+}
+
+void QtAnchorSoundEffectWidget::onPlaybackFailed(const QString &reason)
+{
+    // Without a word the board would look as if it played.
+    m_middle->writeLogData(
+            QStringLiteral("sound board: cannot play %1: %2").arg(m_playingSrc, reason), 0);
+    m_playbackNotice->showText(kPlaybackFailedText);
 }
 
 QString QtAnchorSoundEffectWidget::cachePathOf(const QUrl &url)

@@ -16,6 +16,7 @@ class TInteractObj;
 
 namespace tessiva {
 class HotKeys;
+class PlaybackNotice;
 class SoundPlayer;
 } // namespace tessiva
 
@@ -93,6 +94,9 @@ public:
     QMap<int, QString> hotKeyIds() const { return m_hotKeyIds; }
     QTimer *hotKeyTimer() const { return m_hotKeyTimer; }
     tessiva::SoundPlayer *player() const { return m_player; }
+    // Shown over the page when a sound cannot be played.
+    static const QString kPlaybackFailedText;
+    tessiva::PlaybackNotice *playbackNotice() const { return m_playbackNotice; }
 
 public slots:
     void SlotHotKeyTimerEvent();
@@ -109,11 +113,14 @@ private:
     void sendToPage(const QString &text);
     // "common_list", "hot_key_list" and "custom_list", in this order.
     void sendAnchorLists();
+    void onPlaybackFailed(const QString &reason);
     WId hotKeyWindow();
 
     TInteractObj *m_bridge = nullptr;
     QWebChannel *m_channel = nullptr;
     tessiva::SoundPlayer *m_player = nullptr;
+    tessiva::PlaybackNotice *m_playbackNotice = nullptr;
+    QString m_playingSrc;
     QMiddleDataClass *m_middle = nullptr;
     QLoadAllUrlClass *m_loader = nullptr;
     QNetworkAccessManager *m_network = nullptr;

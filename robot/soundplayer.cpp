@@ -1,5 +1,7 @@
 #include "soundplayer.h"
 
+#include <QAudioDeviceInfo>
+
 namespace tessiva {
 
 namespace {
@@ -41,13 +43,36 @@ QtSoundPlayer::QtSoundPlayer(QObject *parent)
                 if (status == QMediaPlayer::EndOfMedia)
                     emit endOfMedia();
             });
+    connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+            [this](QMediaPlayer::Error error) {
+                if (error != QMediaPlayer::NoError)
+                    reportFailure(m_player->errorString());
+            });
 }
 
 void QtSoundPlayer::play(const QUrl &source)
 {
     m_player->stop();
+    m_failureReported = false;
     m_player->setMedia(source);
     m_player->play();
+    // Without an audio device or sound server the media service plays the
+    // source to its end into nothing, without an error: say so all the same.
+    // The source still runs its course, so whoever waits for its end goes on.
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+        QMetaObject::invokeMethod(
+                this, [this] { reportFailure(QLatin1String(kNoAudioOutput)); },
+                Qt::QueuedConnection);
+    }
+}
+
+void QtSoundPlayer::reportFailure(const QString &reason)
+{
+    // Once for each source, whichever way it failed first.
+    if (m_failureReported)
+        return;
+    m_failureReported = true;
+    emit failed(reason);
 }
 
 void QtSoundPlayer::stop()

@@ -45,6 +45,9 @@ signals:
     void mediaStatusChanged(QMediaPlayer::MediaStatus status);
     // The source played to its end.
     void endOfMedia();
+    // The source could not be played (no audio device or sound server, a
+    // file that is not a sound): the player's own words.
+    void failed(const QString &reason);
 };
 
 // The player of the program, on QMediaPlayer.
@@ -52,6 +55,9 @@ class QtSoundPlayer : public SoundPlayer
 {
     Q_OBJECT
 public:
+    // Why a source failed when the machine has no audio output at all.
+    static constexpr char kNoAudioOutput[] = "no audio output device or sound server";
+
     explicit QtSoundPlayer(QObject *parent = nullptr);
 
     void play(const QUrl &source) override;
@@ -63,7 +69,10 @@ public:
     QMediaPlayer *mediaPlayer() const { return m_player; }
 
 private:
+    void reportFailure(const QString &reason);
+
     QMediaPlayer *m_player;
+    bool m_failureReported = false;
 };
 
 } // namespace tessiva

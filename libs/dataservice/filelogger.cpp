@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brennick {
 
@@ -38,11 +41,25 @@ std::ostream &streamFor(int level)
     return level == LogInfo ? std::cout : std::cerr;
 }
 
+// The lines hold mobile numbers and masked tokens: the file is the owner's
+// alone, like the remember-me file. A new file is made with that mode, and an
+// older one is narrowed to it.
+void makeOwnerOnly(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+}
+
 void openOne(std::ofstream &stream, const QByteArray &path)
 {
     if (stream.is_open())
         stream.close();
     stream.clear();
+    makeOwnerOnly(path);
     stream.open(path.constData(), std::ios::out | std::ios::app);
 }
 

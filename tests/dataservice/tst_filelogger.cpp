@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using brennick::FileLogger;
 
 class TstFileLogger : public QObject
@@ -18,6 +20,8 @@ private slots:
     void failedRotationKeepsTheFile();
     void appendsToExistingContent();
     void ownLinesNameTheirFunction();
+    void filesAreTheOwnersAlone_data();
+    void filesAreTheOwnersAlone();
 };
 
 void TstFileLogger::cleanup()
@@ -162,6 +166,43 @@ void TstFileLogger::ownLinesNameTheirFunction()
     QVERIFY2(all.endsWith("\tfunction (SslEchoClient::onConnected)\tline "
                           + QByteArray::number(expectedLine) + "\tconnected\nsecond\n"),
              all.constData());
+}
+
+void TstFileLogger::filesAreTheOwnersAlone_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new files") << false;
+    QTest::newRow("files of an earlier run, readable by all") << true;
+}
+
+// The log lines hold mobile numbers and masked tokens: whatever the umask,
+// each file is readable and writable by its owner only.
+void TstFileLogger::filesAreTheOwnersAlone()
+{
+    QFETCH(bool, existing);
+    testkit::TestConfig config;
+    const QStringList names {"info.log", "warn.log", "error.log"};
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    if (existing) {
+        for (const QString &name : names) {
+            QFile f(config.logDir() + '/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setPermissions(ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+    }
+    const mode_t previous = ::umask(0);
+    FileLogger::openFiles(QFile::encodeName(config.logDir() + "/info.log"),
+                          QFile::encodeName(config.logDir() + "/warn.log"),
+                          QFile::encodeName(config.logDir() + "/error.log"));
+    ::umask(previous);
+    for (int level : {brennick::LogInfo, brennick::LogWarn, brennick::LogError})
+        FileLogger::writeLine(level, "f", 1, "13800000000");
+    for (const QString &name : names) {
+        const QFileInfo info(config.logDir() + '/' + name);
+        QVERIFY2(info.size() > 0, qPrintable(name));
+        QCOMPARE(info.permissions(), ownerOnly);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFileLogger)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QProcess;
+
 namespace testkit {
 
 // A temporary configuration location and settings file for one test, with
@@ -43,6 +45,10 @@ private:
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Ends a child process the test started: SIGTERM, then SIGKILL when it is
+// still there after timeoutMs, and waits for it.
+void stopProcess(QProcess &process, int timeoutMs = 30000);
 
 // The lines of a file once it holds at least atLeast of them, waiting up to
 // timeoutMs while the event loop runs; fewer lines when they never came.

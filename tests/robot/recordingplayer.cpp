@@ -35,6 +35,12 @@ void RecordingPlayer::setVolume(int volume)
     volumes.append(m_volume);
 }
 
+void RecordingPlayer::fail(const QString &reason)
+{
+    m_playing = false;
+    emit failed(reason);
+}
+
 void RecordingPlayer::finish()
 {
     if (!m_playing)

@@ -24,6 +24,8 @@ public:
 
     // The source now playing has played to its end.
     void finish();
+    // The source now playing cannot be played, as the real player reports it.
+    void fail(const QString &reason);
 
     QList<QUrl> played; // every source asked for, in order
     int stops = 0;

@@ -5,10 +5,12 @@
 #include "guikit.h"
 #include "hotkeys.h"
 #include "makerservice.h"
+#include "playbacknotice.h"
 #include "qtanchorsoundeffectwidget.h"
 #include "recordingplayer.h"
 #include "soundcatalogue.h"
 #include "testkit.h"
+#include "textcodec.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -86,6 +88,7 @@ private slots:
     void removeCustomDeletesOnlyServerSounds();
     void pageReceivesTextsUnchanged();
     void x11HotKeyPlays();
+    void failedPlaybackIsSaid();
 
 private:
     std::unique_ptr<Board> makeBoard();
@@ -564,6 +567,48 @@ void TstSoundEffect::x11HotKeyPlays()
     // Released: a fresh registration of the combination is accepted.
     QVERIFY(backend->registerHotKey(0, 1, 2, 0x74));
     QVERIFY(backend->unregisterHotKey(0, 1));
+}
+
+// A player that cannot play (no audio device or sound server) does not leave
+// the board looking as if it played: a notice over the page and a warn line.
+void TstSoundEffect::failedPlaybackIsSaid()
+{
+    auto board = makeBoard();
+    auto *player = RecordingPlayer::made().last();
+    QSignalSpy sent(board.get(), &Board::messageSentToPage);
+    board->resize(972, 782);
+    board->show();
+    QVERIFY(QTest::qWaitForWindowExposed(board.get()));
+    // The page is up once it has said it is ready and got its lists.
+    QTRY_VERIFY_WITH_TIMEOUT(sent.count() >= 4, kWaitMs);
+    QVERIFY(!board->playbackNotice()->isVisible());
+
+    const QString warnLog = m_config->logDir() + "/warn.log";
+    const QByteArray before = testkit::readFile(warnLog);
+    const QString src = Board::soundBase() + QStringLiteral("/prop/金币掉落.mp3");
+    board->handlePageAction(action("play_sound", src));
+    QCOMPARE(player->played.last(), QUrl(src));
+    player->fail(QStringLiteral("Could not open audio device for playback."));
+
+    QVERIFY(board->playbackNotice()->isVisible());
+    QCOMPARE(board->playbackNotice()->text(), Board::kPlaybackFailedText);
+    QVERIFY(board->webEngineView->geometry().intersects(board->playbackNotice()->geometry()));
+    const QByteArray added = testkit::readFile(warnLog).mid(before.size());
+    QCOMPARE(added.count('\n'), 1);
+    QVERIFY2(added.contains("cannot play " + tessiva::toLocal8Bit(src)
+                            + ": Could not open audio device"),
+             added.constData());
+    // Let the page paint under the notice before the picture is taken.
+    QTest::qWait(500);
+    testkit::saveScreenshot(board.get(), QStringLiteral("soundeffect_playback_failed"));
+
+    // It goes by itself, and the next sound takes it away at once.
+    QMetaObject::invokeMethod(board->playbackNotice()->hideTimer(), "timeout");
+    QVERIFY(!board->playbackNotice()->isVisible());
+    player->fail(QStringLiteral("again"));
+    QVERIFY(board->playbackNotice()->isVisible());
+    board->handlePageAction(action("play_sound", src));
+    QVERIFY(!board->playbackNotice()->isVisible());
 }
 
 TESSIVA_GUI_TEST_MAIN(TstSoundEffect)

@@ -4,6 +4,7 @@
 #include "recordingplayer.h"
 #include "soundplayer.h"
 
+#include <QAudioDeviceInfo>
 #include <QDataStream>
 #include <QFile>
 #include <QSignalSpy>
@@ -47,6 +48,8 @@ private slots:
     void volumeIsClamped_data();
     void volumeIsClamped();
     void qtPlayerPlaysAWaveToItsEnd();
+    void qtPlayerSaysWhatCannotPlay_data();
+    void qtPlayerSaysWhatCannotPlay();
 };
 
 void TstSoundPlayer::cleanup()
@@ -153,6 +156,43 @@ void TstSoundPlayer::qtPlayerPlaysAWaveToItsEnd()
     QCOMPARE(ends.count(), 1);
     QVERIFY(!player.isPlaying());
     QCOMPARE(statuses.last().at(0).value<QMediaPlayer::MediaStatus>(), QMediaPlayer::EndOfMedia);
+}
+
+void TstSoundPlayer::qtPlayerSaysWhatCannotPlay_data()
+{
+    QTest::addColumn<bool>("missingFile");
+    QTest::newRow("a file that is not there") << true;
+    QTest::newRow("a good sound") << false;
+}
+
+// A source that cannot be played is reported: a missing file by the media
+// service's error, and any source when the machine has no audio output (the
+// media service alone would play it into nothing without a word).
+void TstSoundPlayer::qtPlayerSaysWhatCannotPlay()
+{
+    QFETCH(bool, missingFile);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("silence.wav"));
+    if (!missingFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(silentWave(200));
+    }
+    const bool noOutput = QAudioDeviceInfo::defaultOutputDevice().isNull();
+    if (!missingFile && !noOutput)
+        QSKIP("this machine has an audio output: the good sound plays");
+
+    tessiva::QtSoundPlayer player;
+    if (player.mediaPlayer()->availability() != QMultimedia::Available)
+        QSKIP("no media service on this machine (scripts/setup installs the plug-ins)");
+    QSignalSpy failed(&player, &tessiva::SoundPlayer::failed);
+    player.play(QUrl::fromLocalFile(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 10000);
+    const QString reason = failed.first().at(0).toString();
+    QVERIFY(!reason.isEmpty());
+    if (!missingFile)
+        QCOMPARE(reason, QLatin1String(tessiva::QtSoundPlayer::kNoAudioOutput));
 }
 
 TESSIVA_GUI_TEST_MAIN(TstSoundPlayer)

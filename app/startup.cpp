@@ -1,0 +1,70 @@
+#include "startup.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tessiva::startup {
+
+namespace {
+
+// Both ends of the socket pair that carries a caught signal to the event
+// loop; the handler writes one byte, the notifier reads it. Never closed.
+int g_signalFds[2] = {-1, -1};
+
+void onExitSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalFds[0], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+bool switchOffSandboxUnderRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
+QString sandboxOffWarning()
+{
+    return QStringLiteral("running as root: the web engine's sandbox cannot run under root "
+                          "and is switched off (QTWEBENGINE_DISABLE_SANDBOX=1)");
+}
+
+ExitSignals::ExitSignals(std::function<void()> onSignal, QObject *parent)
+    : QObject(parent), m_onSignal(std::move(onSignal))
+{
+    if (g_signalFds[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
+        return;
+    m_notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ExitSignals::onReadable);
+
+    struct sigaction action = {};
+    action.sa_handler = onExitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void ExitSignals::onReadable()
+{
+    char bytes[16];
+    bool caught = false;
+    while (::read(g_signalFds[1], bytes, sizeof bytes) > 0)
+        caught = true;
+    if (caught && m_onSignal)
+        m_onSignal();
+}
+
+} // namespace tessiva::startup
