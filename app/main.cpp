@@ -2,6 +2,7 @@
 // embedded pages, and the version window, which leads on to the login.
 #include "brennick.h"
 #include "qappversionwidget.h"
+#include "qttranslation.h"
 #include "singleinstance.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessiva"));
+    tessiva::installQtTranslation();
 
     // A second copy leaves at once, without a word.
     if (tessiva::anotherInstanceRuns())

@@ -1,25 +1,32 @@
 #include "qprompter.h"
 
+#include "qpromptbox.h"
+
 namespace tessiva {
 namespace {
 
+// The real boxes: the program's own dark box, over the window it belongs to
+// (the parent's, or the active window when none is given).
 class MessageBoxBackend final : public PromptBackend
 {
 public:
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::information(parent, title, text);
+        QPromptBox::ask(QPromptBox::Information, parent, title, text, QMessageBox::Ok,
+                        QMessageBox::NoButton);
     }
     void warning(QWidget *parent, const QString &title, const QString &text) override
     {
-        QMessageBox::warning(parent, title, text);
+        QPromptBox::ask(QPromptBox::Warning, parent, title, text, QMessageBox::Ok,
+                        QMessageBox::NoButton);
     }
     QMessageBox::StandardButton question(QWidget *parent, const QString &title,
                                          const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
     {
-        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+        return QPromptBox::ask(QPromptBox::Question, parent, title, text, buttons,
+                               defaultButton);
     }
 };
 
