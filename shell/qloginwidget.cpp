@@ -272,14 +272,14 @@ void QLoginWidget::on_pushButton_register_clicked()
 {
     if (!m_pRegisterWidget)
         m_pRegisterWidget = new QRegisterWidget;
-    tessiva::bringToFront(m_pRegisterWidget);
+    tessiva::bringToFront(m_pRegisterWidget, this);
 }
 
 void QLoginWidget::on_pushButton_find_pwd_clicked()
 {
     if (!m_pFindPasswordWidget)
         m_pFindPasswordWidget = new QFindPasswordWidget;
-    tessiva::bringToFront(m_pFindPasswordWidget);
+    tessiva::bringToFront(m_pFindPasswordWidget, this);
 }
 
 // Window ----------------------------------------------------------------------------
