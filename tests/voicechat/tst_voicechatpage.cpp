@@ -16,10 +16,12 @@
 #include "testkit.h"
 #include "textcodec.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -68,6 +70,7 @@ private slots:
     void init();
     void cleanup();
     void startState();
+    void hintsDimmerThanValues();
     void devices();
     void create_data();
     void create();
@@ -237,6 +240,50 @@ void TstVoiceChatPage::createOwnRoom(bool withPassword, const QString &password)
 }
 
 // ---------------------------------------------------------------- start
+
+namespace {
+// The lightness of the brightest pixel inside a line edit's frame: its text.
+int textLightness(QLineEdit *edit)
+{
+    const QImage picture = edit->grab().toImage();
+    int brightest = 0;
+    for (int y = 4; y < picture.height() - 4; ++y)
+        for (int x = 4; x < picture.width() - 4; ++x)
+            brightest = qMax(brightest, picture.pixelColor(x, y).lightness());
+    return brightest;
+}
+} // namespace
+
+// The hints of the empty fields are dimmer than what a user types.
+void TstVoiceChatPage::hintsDimmerThanValues()
+{
+    QAudioVideoWidget &p = *m_page;
+    QLineEdit *fields[] = {p.lineEdit_create_room_code, p.lineEdit_join_room};
+    p.pushButton_create_ok->setFocus();
+    for (QLineEdit *field : fields) {
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!field->placeholderText().isEmpty());
+        field->clearFocus();
+    }
+    testkit::saveScreenshot(m_page.get(), QStringLiteral("voicechat_page_hints"));
+    int hints[2];
+    for (int i = 0; i < 2; ++i)
+        hints[i] = textLightness(fields[i]);
+    p.lineEdit_create_room_code->setText(QStringLiteral("888"));
+    p.lineEdit_join_room->setText(kOwner.room);
+    for (int i = 0; i < 2; ++i) {
+        const int value = textLightness(fields[i]);
+        QVERIFY2(hints[i] + 60 < value,
+                 qPrintable(QStringLiteral("%1: hint %2, value %3")
+                                    .arg(fields[i]->objectName())
+                                    .arg(hints[i])
+                                    .arg(value)));
+    }
+    // Still so once the page's style is applied anew.
+    p.setStyleSheet(p.styleSheet());
+    p.lineEdit_join_room->clear();
+    QVERIFY(textLightness(p.lineEdit_join_room) + 60 < textLightness(p.lineEdit_create_room_code));
+}
 
 void TstVoiceChatPage::startState()
 {
