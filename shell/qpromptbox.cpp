@@ -102,7 +102,8 @@ QPromptBox::QPromptBox(Kind kind, const QString &title, const QString &text,
     m_text->ensurePolished();
     const int textWidth = m_text->fontMetrics().horizontalAdvance(text) + 2;
     const int lines = (textWidth + kTextMaxWidth - 1) / kTextMaxWidth;
-    const int lineWidth = (textWidth + lines - 1) / lines + m_text->fontMetrics().averageCharWidth();
+    const int lineWidth
+            = (textWidth + lines - 1) / lines + m_text->fontMetrics().averageCharWidth();
     m_text->setFixedWidth(qBound(kTextMinWidth, lines > 1 ? lineWidth : textWidth, kTextMaxWidth));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *body = new QHBoxLayout;
@@ -114,8 +115,8 @@ QPromptBox::QPromptBox(Kind kind, const QString &title, const QString &text,
     if (!buttons)
         buttons = QMessageBox::Ok;
     m_standardButtons = buttons;
-    m_buttons = new QDialogButtonBox(
-            QDialogButtonBox::StandardButtons(static_cast<int>(buttons)), this);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::StandardButtons(static_cast<int>(buttons)),
+                                     this);
     m_buttons->setCenterButtons(true);
     const QList<QAbstractButton *> shown = m_buttons->buttons();
     for (QAbstractButton *button : shown) {
@@ -211,8 +212,8 @@ QMessageBox::StandardButton QPromptBox::ask(Kind kind, QWidget *parent, const QS
                                             QMessageBox::StandardButton defaultButton)
 {
     // The owner may go while the box is open (the program ends, say).
-    QPointer<QPromptBox> box =
-            new QPromptBox(kind, title, text, buttons, defaultButton, ownerFor(parent));
+    QPointer<QPromptBox> box
+            = new QPromptBox(kind, title, text, buttons, defaultButton, ownerFor(parent));
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->exec();
     if (!box)

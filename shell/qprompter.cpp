@@ -20,13 +20,11 @@ public:
         QPromptBox::ask(QPromptBox::Warning, parent, title, text, QMessageBox::Ok,
                         QMessageBox::NoButton);
     }
-    QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                         const QString &text,
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
     {
-        return QPromptBox::ask(QPromptBox::Question, parent, title, text, buttons,
-                               defaultButton);
+        return QPromptBox::ask(QPromptBox::Question, parent, title, text, buttons, defaultButton);
     }
 };
 

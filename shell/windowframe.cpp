@@ -2,11 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleOption>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessiva {
 
@@ -52,8 +52,10 @@ void centreOver(QWidget *window, QWidget *owner)
     placed.moveCenter(over.center());
     if (const QScreen *screen = top->screen()) {
         const QRect room = screen->availableGeometry();
-        placed.moveLeft(qBound(room.left(), placed.left(), qMax(room.left(), room.right() - placed.width() + 1)));
-        placed.moveTop(qBound(room.top(), placed.top(), qMax(room.top(), room.bottom() - placed.height() + 1)));
+        placed.moveLeft(qBound(room.left(), placed.left(),
+                               qMax(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(qBound(room.top(), placed.top(),
+                              qMax(room.top(), room.bottom() - placed.height() + 1)));
     }
     window->move(placed.topLeft());
 }

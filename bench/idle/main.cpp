@@ -142,8 +142,8 @@ int main(int argc, char *argv[])
     }
 
     // The version check reaches the devserver, then the login window opens.
-    const QString versionPath =
-            QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("login/version");
+    const QString versionPath = QString::fromLatin1(devserver::MakerService::kRobotPath)
+            + QStringLiteral("login/version");
     QElapsedTimer clock;
     clock.start();
     while (server.http(QStringLiteral("MAKER_WEB"))->requestsTo(versionPath).isEmpty()) {

@@ -117,8 +117,8 @@ QString saveScreenArea(const QRect &area, const QString &name)
     QDir().mkpath(dir);
     QApplication::processEvents();
     const QRect shown = area.intersected(screen->geometry());
-    const QPixmap picture =
-            screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    const QPixmap picture
+            = screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
     const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     return picture.save(file, "PNG") ? file : QString();
 }

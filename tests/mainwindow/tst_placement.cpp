@@ -54,8 +54,8 @@ const Account kUser {QStringLiteral("13700000191"), QStringLiteral("tk-user-191"
                      QStringLiteral("100001")};
 const Account kOwner {QStringLiteral("13700000192"), QStringLiteral("tk-owner-192"),
                       QStringLiteral("100101")};
-const QString kChat =
-        QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("chat/");
+const QString kChat
+        = QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("chat/");
 
 QRect around(const QWidget *a, const QWidget *b)
 {
@@ -158,9 +158,10 @@ void TstPlacement::accountDialogsOverTheLoginWindow_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("register") << "pushButton_register" << "placement_register_over_login";
-    QTest::newRow("find password")
-            << "pushButton_find_pwd" << "placement_find_password_over_login";
+    QTest::newRow("register") << "pushButton_register"
+                              << "placement_register_over_login";
+    QTest::newRow("find password") << "pushButton_find_pwd"
+                                   << "placement_find_password_over_login";
 }
 
 void TstPlacement::accountDialogsOverTheLoginWindow()
@@ -244,8 +245,9 @@ void TstPlacement::mainWindowDialogs()
     auto *view = main.browserWidget()->findChild<QWebEngineView *>();
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(
-            testkit::runScript(view, QStringLiteral("document.readyState === 'complete' && "
-                                                    "document.body.innerText.length > 0"))
+            testkit::runScript(view,
+                               QStringLiteral("document.readyState === 'complete' && "
+                                              "document.body.innerText.length > 0"))
                     .toBool(),
             20000);
     QTest::qWait(300); // painted
@@ -262,8 +264,12 @@ void TstPlacement::roomPasswordOverTheVoiceChatPage()
         acc.tokens << a.token;
     }
     quinlo_sim::reset();
-    const QJsonObject data {{"id", 18},          {"mobile", kUser.mobile}, {"password", "pw"},
-                            {"roomid", kUser.room}, {"token", kUser.token}, {"cookie", ""}};
+    const QJsonObject data {{"id", 18},
+                            {"mobile", kUser.mobile},
+                            {"password", "pw"},
+                            {"roomid", kUser.room},
+                            {"token", kUser.token},
+                            {"cookie", ""}};
     QMiddleDataClass::getInstance()->setLoginInfoFromJson(
             QJsonObject {{"code", "1"}, {"msg", "ok"}, {"data", data}});
 
@@ -277,8 +283,8 @@ void TstPlacement::roomPasswordOverTheVoiceChatPage()
                                            .arg(quinlo_token::make(kOwner.room, kOwner.room)));
     });
     ownerAudio.open(QUrl(m_server.audioRooms()->address()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room),
-                              QStringList(kOwner.room), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.audioRooms()->members(kOwner.room), QStringList(kOwner.room),
+                              kWaitMs);
 
     // The page as it shows in the main window.
     QTessivaAssistant main;

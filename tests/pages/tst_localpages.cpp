@@ -32,8 +32,8 @@ void TstLocalPages::initTestCase()
 void TstLocalPages::oneFontStack_data()
 {
     QTest::addColumn<QString>("page");
-    const QStringList pages =
-            QDir(QStringLiteral(TESSIVA_PAGES_DIR)).entryList({QStringLiteral("*.html")}, QDir::Files);
+    const QStringList pages = QDir(QStringLiteral(TESSIVA_PAGES_DIR))
+                                      .entryList({QStringLiteral("*.html")}, QDir::Files);
     QVERIFY(pages.contains(QStringLiteral("sound.html")));
     for (const QString &page : pages)
         QTest::newRow(qPrintable(page)) << page;
@@ -74,7 +74,8 @@ void TstLocalPages::oneFontStack()
     QVERIFY2(body.startsWith(QStringLiteral("\"Noto Sans CJK SC\"")), qPrintable(body));
     QVERIFY2(body.endsWith(QStringLiteral("sans-serif")), qPrintable(body));
     for (auto it = seen.begin(); it != seen.end(); ++it)
-        QVERIFY2(it.value().toString() == body, qPrintable(it.key() + QStringLiteral(" ≠ ") + body));
+        QVERIFY2(it.value().toString() == body,
+                 qPrintable(it.key() + QStringLiteral(" ≠ ") + body));
 }
 
 TESSIVA_GUI_TEST_MAIN(TstLocalPages)

@@ -7,8 +7,8 @@
 #include "qarrowheadswidget.h"
 #include "qtreasureitemwidget.h"
 #include "pagehost.h"
-#include "ui_qtessivaassistant.h"
 #include "testkit.h"
+#include "ui_qtessivaassistant.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

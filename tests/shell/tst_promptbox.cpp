@@ -114,44 +114,43 @@ void TstPromptBox::boxes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QMessageBox::StandardButtons>("buttons");
     QTest::addColumn<QStringList>("texts"); // sorted
-    QTest::addColumn<QString>("press");     // "" for Escape
+    QTest::addColumn<QString>("press"); // "" for Escape
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<QString>("picture");
 
     const QMessageBox::StandardButtons yesNo = QMessageBox::Yes | QMessageBox::No;
     const QStringList ok {QStringLiteral("确定")};
     const QStringList both {QStringLiteral("否"), QStringLiteral("是")};
-    QTest::newRow("information")
-            << Kind::Information << QStringLiteral("提醒") << QStringLiteral("注册成功")
-            << QMessageBox::StandardButtons(QMessageBox::Ok) << ok << QStringLiteral("确定")
-            << QMessageBox::Ok << QStringLiteral("prompt_information");
-    QTest::newRow("information, Escape")
-            << Kind::Information << QStringLiteral("提醒")
-            << QStringLiteral("该直播间存在，可以绑定！！")
-            << QMessageBox::StandardButtons(QMessageBox::Ok) << ok << QString() << QMessageBox::Ok
-            << QString();
-    QTest::newRow("warning")
-            << Kind::Warning << QStringLiteral("异地登录提醒")
-            << QStringLiteral("您的账号已在其他地方登录，请重新登录！")
-            << QMessageBox::StandardButtons(QMessageBox::Ok) << ok << QStringLiteral("确定")
-            << QMessageBox::Ok << QStringLiteral("prompt_warning");
+    QTest::newRow("information") << Kind::Information << QStringLiteral("提醒")
+                                 << QStringLiteral("注册成功")
+                                 << QMessageBox::StandardButtons(QMessageBox::Ok) << ok
+                                 << QStringLiteral("确定") << QMessageBox::Ok
+                                 << QStringLiteral("prompt_information");
+    QTest::newRow("information, Escape") << Kind::Information << QStringLiteral("提醒")
+                                         << QStringLiteral("该直播间存在，可以绑定！！")
+                                         << QMessageBox::StandardButtons(QMessageBox::Ok) << ok
+                                         << QString() << QMessageBox::Ok << QString();
+    QTest::newRow("warning") << Kind::Warning << QStringLiteral("异地登录提醒")
+                             << QStringLiteral("您的账号已在其他地方登录，请重新登录！")
+                             << QMessageBox::StandardButtons(QMessageBox::Ok) << ok
+                             << QStringLiteral("确定") << QMessageBox::Ok
+                             << QStringLiteral("prompt_warning");
     QTest::newRow("question, yes")
             << Kind::Question << QStringLiteral("关闭提醒")
-            << QStringLiteral("确定退出Korvane直播助手吗??") << yesNo << both << QStringLiteral("是")
-            << QMessageBox::Yes << QStringLiteral("prompt_question");
-    QTest::newRow("question, no")
-            << Kind::Question << QStringLiteral("退出提醒")
-            << QStringLiteral("因为您是房主，您若退出，则房间自动解散！") << yesNo << both
-            << QStringLiteral("否") << QMessageBox::No << QStringLiteral("prompt_question_long");
-    QTest::newRow("question, Escape")
-            << Kind::Question << QStringLiteral("停止提醒")
-            << QStringLiteral("确定停止Korvane直播助手吗??") << yesNo << both << QString()
-            << QMessageBox::No << QString();
+            << QStringLiteral("确定退出Korvane直播助手吗??") << yesNo << both
+            << QStringLiteral("是") << QMessageBox::Yes << QStringLiteral("prompt_question");
+    QTest::newRow("question, no") << Kind::Question << QStringLiteral("退出提醒")
+                                  << QStringLiteral("因为您是房主，您若退出，则房间自动解散！")
+                                  << yesNo << both << QStringLiteral("否") << QMessageBox::No
+                                  << QStringLiteral("prompt_question_long");
+    QTest::newRow("question, Escape") << Kind::Question << QStringLiteral("停止提醒")
+                                      << QStringLiteral("确定停止Korvane直播助手吗??") << yesNo
+                                      << both << QString() << QMessageBox::No << QString();
     QTest::newRow("ok and cancel")
             << Kind::Question << QStringLiteral("提醒") << QStringLiteral("确定吗？")
             << (QMessageBox::Ok | QMessageBox::Cancel)
-            << QStringList {QStringLiteral("取消"), QStringLiteral("确定")} << QStringLiteral("取消")
-            << QMessageBox::Cancel << QString();
+            << QStringList {QStringLiteral("取消"), QStringLiteral("确定")}
+            << QStringLiteral("取消") << QMessageBox::Cancel << QString();
 }
 
 void TstPromptBox::boxes()
@@ -177,8 +176,7 @@ void TstPromptBox::boxes()
                 QVERIFY(box->windowFlags() & Qt::FramelessWindowHint);
                 auto *titleLabel = box->findChild<QLabel *>(QStringLiteral("label_title"));
                 QVERIFY(titleLabel);
-                QVERIFY(titleLabel->width()
-                        >= titleLabel->fontMetrics().horizontalAdvance(title));
+                QVERIFY(titleLabel->width() >= titleLabel->fontMetrics().horizontalAdvance(title));
                 QVERIFY(box->width() >= titleLabel->fontMetrics().horizontalAdvance(title) + 40);
                 // Dark, as the program's windows are.
                 const int lightness = meanLightness(box->grab().toImage());

@@ -17,13 +17,13 @@
 #include "testkit.h"
 
 #include <QCheckBox>
-#include <algorithm>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QGraphicsDropShadowEffect>
 #include <QPaintEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -256,7 +256,7 @@ int largestDifference(const QImage &a, const QImage &b)
             const QColor p = a.pixelColor(x, y);
             const QColor q = b.pixelColor(x, y);
             largest = std::max({largest, qAbs(p.red() - q.red()), qAbs(p.green() - q.green()),
-                            qAbs(p.blue() - q.blue()), qAbs(p.alpha() - q.alpha())});
+                                qAbs(p.blue() - q.blue()), qAbs(p.alpha() - q.alpha())});
         }
     }
     return largest;

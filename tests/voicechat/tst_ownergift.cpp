@@ -549,8 +549,7 @@ void TstOwnerGift::filledRanking()
     page.listWidget_rank->scrollToBottom();
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(bar->width() <= 10);
-    const QImage picture =
-            page.grab(QRect(bar->mapTo(&page, QPoint(0, 0)), bar->size())).toImage();
+    const QImage picture = page.grab(QRect(bar->mapTo(&page, QPoint(0, 0)), bar->size())).toImage();
     int brightest = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)

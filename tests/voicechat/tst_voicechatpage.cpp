@@ -19,9 +19,9 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QWebSocket>
