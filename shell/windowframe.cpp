@@ -37,6 +37,11 @@ void keepAbove(QWidget *window, QWidget *owner)
     QWidget *top = owner->window();
     if (top == window)
         return;
+    // The windowing system passes the hint on for dialogs and tool windows
+    // only: a plain window becomes a dialog (it keeps its frame), before its
+    // native window exists or while it is hidden.
+    if (window->windowType() == Qt::Window && !window->isVisible())
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     // Both need their native windows for the hint.
     top->winId();
     window->winId();

@@ -39,7 +39,8 @@ void paintStyleSheetBackground(QWidget *widget);
 void bringToFront(QWidget *window, QWidget *owner = nullptr);
 
 // Keeps window above owner's window (the window manager's transient hint),
-// without making it a child: who deletes it stays as it was.
+// without making it a child: who deletes it stays as it was. A plain window
+// becomes a dialog, the kind of window the hint is given for.
 void keepAbove(QWidget *window, QWidget *owner);
 
 // Moves window so that it is centred over owner's window, kept on that

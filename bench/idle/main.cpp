@@ -29,16 +29,22 @@ constexpr int kDefaultSeconds = 60;
 constexpr int kSettleMs = 5000;
 constexpr int kStartTimeoutMs = 30000;
 
-// utime + stime of a process in clock ticks, -1 when it is gone.
-qint64 cpuTicks(qint64 pid)
+// The fields of /proc/<pid>/stat after the command name (which is in
+// parentheses and may hold spaces); empty when the process is gone.
+QList<QByteArray> statFields(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray text = stat.readAll();
-    // The fields after the command name, which is in parentheses.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    // Fields 14 and 15 of the line are the 12th and 13th after the name.
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+// utime + stime of a process in clock ticks (fields 14 and 15 of the line,
+// the 12th and 13th after the name), -1 when it is gone.
+qint64 cpuTicks(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
     if (fields.size() < 13)
         return -1;
     return fields.at(11).toLongLong() + fields.at(12).toLongLong();
@@ -46,11 +52,7 @@ qint64 cpuTicks(qint64 pid)
 
 qint64 parentOf(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
 }
 

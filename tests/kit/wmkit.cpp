@@ -108,6 +108,37 @@ void activate(const QWidget *window)
     xcb_flush(x.c);
 }
 
+bool activateAndWait(QWidget *window, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        activate(window);
+        for (int i = 0; i < 10 && QApplication::activeWindow() != window->window(); ++i)
+            QTest::qWait(50);
+        if (QApplication::activeWindow() == window->window())
+            return true;
+    }
+    return false;
+}
+
+quint32 transientFor(const QWidget *window)
+{
+    Connection x;
+    if (!x.ok())
+        return 0;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x.c,
+            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
+                             XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+    quint32 id = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        id = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    free(reply);
+    return id;
+}
+
 QString saveScreenArea(const QRect &area, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TESSIVA_SCREENSHOT_DIR");

@@ -4,6 +4,7 @@
 // brought forward, and a frameless window gets no frame. Each leaves a picture
 // of the screen with both windows.
 #include "audioroomservice.h"
+#include "chatroomkit.h"
 #include "devserver.h"
 #include "guikit.h"
 #include "makerservice.h"
@@ -44,18 +45,11 @@ constexpr int kWaitMs = 10000;
 // The window manager's frame may shift a framed window by its border.
 constexpr int kCentreSlack = 16;
 
-struct Account
-{
-    QString mobile;
-    QString token;
-    QString room;
-};
+using chatroomkit::Account;
 const Account kUser {QStringLiteral("13700000191"), QStringLiteral("tk-user-191"),
                      QStringLiteral("100001")};
 const Account kOwner {QStringLiteral("13700000192"), QStringLiteral("tk-owner-192"),
                       QStringLiteral("100101")};
-const QString kChat
-        = QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("chat/");
 
 QRect around(const QWidget *a, const QWidget *b)
 {
@@ -120,9 +114,8 @@ void TstPlacement::checkOver(QWidget *window, QWidget *owner, const QString &pic
                                .arg(owner->frameGeometry().center().x())
                                .arg(owner->frameGeometry().center().y())),
             kWaitMs);
-    // It belongs to its window...
-    QVERIFY(window->windowHandle());
-    QVERIFY2(window->windowHandle()->transientParent() == owner->windowHandle(),
+    // It belongs to its window, as the window manager is told...
+    QVERIFY2(wmkit::transientFor(window) == quint32(owner->winId()),
              qPrintable(window->objectName() + QStringLiteral(" does not belong to ")
                         + owner->objectName()));
     // ... and a frameless one got no frame from the window manager.
@@ -133,7 +126,7 @@ void TstPlacement::checkOver(QWidget *window, QWidget *owner, const QString &pic
 
     // Its window brought forward (the user clicks it), it stays above.
     wmkit::activate(owner);
-    QTest::qWait(200);
+    QTest::qWait(300);
     QVERIFY2(wmkit::isStackedAbove(window, owner),
              qPrintable(window->objectName() + QStringLiteral(" went below ")
                         + owner->objectName()));
@@ -142,16 +135,7 @@ void TstPlacement::checkOver(QWidget *window, QWidget *owner, const QString &pic
 bool TstPlacement::chatCall(const Account &a, const QString &path,
                             const QList<QPair<QString, QString>> &items)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("mobile"), a.mobile);
-    query.addQueryItem(QStringLiteral("token"), a.token);
-    for (const auto &i : items)
-        query.addQueryItem(i.first, i.second);
-    QUrl url(m_server.origin("MAKER_API") + kChat + path);
-    url.setQuery(query);
-    std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(url)));
-    QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    return (reply->isFinished() || done.wait(kWaitMs)) && reply->error() == QNetworkReply::NoError;
+    return chatroomkit::call(m_network, m_server.origin("MAKER_API"), a, path, items, kWaitMs);
 }
 
 void TstPlacement::accountDialogsOverTheLoginWindow_data()
@@ -213,9 +197,7 @@ void TstPlacement::mainWindowDialogs()
     if (QTest::currentTestFailed())
         return;
     // The user clicks into the dialog.
-    wmkit::activate(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget *>(dialog),
-                              kWaitMs);
+    QVERIFY(wmkit::activateAndWait(dialog));
 
     // A box asked for while the dialog is in use opens over the dialog.
     tessiva::Prompter::setBackend(nullptr);

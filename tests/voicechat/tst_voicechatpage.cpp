@@ -1,5 +1,6 @@
 #include "audioroomservice.h"
 #include "brennick.h"
+#include "chatroomkit.h"
 #include "chatroomservice.h"
 #include "devserver.h"
 #include "guikit.h"
@@ -32,12 +33,7 @@
 namespace {
 constexpr int kWaitMs = 10000;
 
-struct Account
-{
-    QString mobile;
-    QString token;
-    QString room;
-};
+using chatroomkit::Account;
 // The signed-in user, the owner of the room he joins, and a third user.
 const Account kUser {QStringLiteral("13700000181"), QStringLiteral("tk-user-181"),
                      QStringLiteral("100001")};
@@ -49,8 +45,7 @@ const QString kEmptyPassword = QStringLiteral("密码不能为空！");
 const QString kOwnerAbsent = QStringLiteral("房主暂未进房，当前不能进入房间！！");
 const QString kWrongPassword = QStringLiteral("密码错误，请联系管理房主！");
 const QString kNetworkError = QStringLiteral("网络连接失败，请检查网络后重试！");
-const QString kChat
-        = QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("chat/");
+const QString kChat = chatroomkit::chatPath();
 
 enum class Room { None, OwnerAbsent, Open, WithPassword, Own };
 enum class Finish { Accepted, Cancelled, ClosedDuringCheck };
@@ -176,16 +171,7 @@ bool TstVoiceChatPage::settleDialog()
 bool TstVoiceChatPage::chatCall(const Account &a, const QString &path,
                                 const QList<QPair<QString, QString>> &items)
 {
-    QUrlQuery query;
-    query.addQueryItem("mobile", a.mobile);
-    query.addQueryItem("token", a.token);
-    for (const auto &i : items)
-        query.addQueryItem(i.first, i.second);
-    QUrl url(m_server.origin("MAKER_API") + kChat + path);
-    url.setQuery(query);
-    std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(url)));
-    QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    return (reply->isFinished() || done.wait(kWaitMs)) && reply->error() == QNetworkReply::NoError;
+    return chatroomkit::call(m_network, m_server.origin("MAKER_API"), a, path, items, kWaitMs);
 }
 
 int TstVoiceChatPage::requestsTo(const QString &call) const
