@@ -198,7 +198,9 @@ QString QPromptBox::plainButtonText(const QString &text)
 
 QWidget *QPromptBox::ownerFor(QWidget *parent)
 {
-    if (parent)
+    // A hidden window (the login window once the main window shows) gives way
+    // to the window the user is in.
+    if (parent && parent->window()->isVisible())
         return parent->window();
     QWidget *active = QApplication::activeModalWidget();
     if (!active)

@@ -32,8 +32,8 @@ public:
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
 
-    // The window a box for parent belongs to: parent's window, else the
-    // active window of the program; nullptr when there is none.
+    // The window a box for parent belongs to: parent's window while it shows,
+    // else the active window of the program; nullptr when there is none.
     static QWidget *ownerFor(QWidget *parent);
 
     // A standard button's text without its keyboard mark: "是(&Y)" -> "是",

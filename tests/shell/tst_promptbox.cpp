@@ -100,6 +100,7 @@ private slots:
     void plainButtonText();
     void overTheActiveWindow();
     void overTheParentsWindow();
+    void hiddenParentGivesWay();
 };
 
 void TstPromptBox::initTestCase()
@@ -252,6 +253,25 @@ void TstPromptBox::overTheParentsWindow()
                                          QStringLiteral("确定注销当前场控账号吗??")),
              QMessageBox::No);
     QVERIFY((centre - main.frameGeometry().center()).manhattanLength() <= 4);
+}
+
+// A parent in a hidden window (the login window behind the main window) gives
+// way to the window the user is in.
+void TstPromptBox::hiddenParentGivesWay()
+{
+    QWidget hidden;
+    auto *inner = new QWidget(&hidden);
+    QWidget main;
+    main.setGeometry(120, 90, 700, 500);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+
+    QCOMPARE(QPromptBox::ownerFor(inner), &main);
+    QCOMPARE(QPromptBox::ownerFor(nullptr), &main);
+    hidden.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&hidden));
+    QCOMPARE(QPromptBox::ownerFor(inner), &hidden);
 }
 
 TESSIVA_GUI_TEST_MAIN(TstPromptBox)
