@@ -3,6 +3,7 @@
 #include "brennick.h"
 #include "qappversionwidget.h"
 #include "qloginwidget.h"
+#include "qttranslation.h"
 #include "singleinstance.h"
 #include "startup.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessiva"));
+    tessiva::installQtTranslation();
 
     // A second copy leaves at once, without a word.
     if (tessiva::anotherInstanceRuns())

@@ -168,7 +168,7 @@ void QBindKVRoomId::on_pushButton_help_clicked()
 {
     if (!m_pHelpWidget)
         m_pHelpWidget = new QBindRoomHelpWidget(nullptr);
-    tessiva::bringToFront(m_pHelpWidget);
+    tessiva::bringToFront(m_pHelpWidget, this);
 }
 
 // Timers ---------------------------------------------------------------------------

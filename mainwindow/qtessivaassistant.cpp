@@ -239,7 +239,7 @@ void QTessivaAssistant::SlotChooseLoginType(int n_type)
                 &QTessivaAssistant::SlotGetBrowserCookie);
     }
     m_pBrowserWidget->openLoginPage(n_type);
-    tessiva::bringToFront(m_pBrowserWidget);
+    tessiva::bringToFront(m_pBrowserWidget, this);
 }
 
 void QTessivaAssistant::on_pushButton_logout_kg_clicked()
@@ -269,7 +269,7 @@ void QTessivaAssistant::on_pushButton_bind_clicked()
         connect(m_pBindKVRoomId, &QBindKVRoomId::sigBindRoomOk, this,
                 &QTessivaAssistant::SlotBindRoomOK);
     }
-    tessiva::bringToFront(m_pBindKVRoomId);
+    tessiva::bringToFront(m_pBindKVRoomId, this);
 }
 
 // Session request chain -------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "brennick.h"
 #include "companions.h"
 #include "credentials.h"
+#include "dropshadow.h"
 #include "lorquin.h"
 #include "ordwyn.h"
 #include "process.h"
@@ -16,7 +17,6 @@
 #include "ui_qloginwidget.h"
 
 #include <QCoreApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -74,11 +74,10 @@ QLoginWidget::QLoginWidget(QWidget *parent)
 
     ui->lineEdit_account->setKind(0);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(kShadowOffset, kShadowOffset);
-    shadow->setColor(QColor(0, 0, 0, kShadowAlpha));
-    shadow->setBlurRadius(kShadowBlur);
-    ui->widget_main->setGraphicsEffect(shadow);
+    // Drawn once behind the panel: an effect on the panel itself would blur
+    // the whole panel again at every caret blink.
+    tessiva::addDropShadow(ui->widget_main, QPointF(kShadowOffset, kShadowOffset),
+                           QColor(0, 0, 0, kShadowAlpha), kShadowBlur);
 
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &QLoginWidget::SlotTimerEvent);
@@ -282,14 +281,14 @@ void QLoginWidget::on_pushButton_register_clicked()
 {
     if (!m_pRegisterWidget)
         m_pRegisterWidget = new QRegisterWidget;
-    tessiva::bringToFront(m_pRegisterWidget);
+    tessiva::bringToFront(m_pRegisterWidget, this);
 }
 
 void QLoginWidget::on_pushButton_find_pwd_clicked()
 {
     if (!m_pFindPasswordWidget)
         m_pFindPasswordWidget = new QFindPasswordWidget;
-    tessiva::bringToFront(m_pFindPasswordWidget);
+    tessiva::bringToFront(m_pFindPasswordWidget, this);
 }
 
 // Window ----------------------------------------------------------------------------

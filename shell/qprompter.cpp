@@ -1,40 +1,30 @@
 #include "qprompter.h"
 
+#include "qpromptbox.h"
+
 namespace tessiva {
 namespace {
 
-// A box's text often carries a server's message: it is shown as plain text,
-// never as markup.
-QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title,
-                                    const QString &text, QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton)
-{
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(defaultButton);
-    if (box.exec() == -1)
-        return QMessageBox::Cancel;
-    return box.standardButton(box.clickedButton());
-}
-
+// The real boxes: the program's own dark box, over the window it belongs to
+// (the parent's, or the active window when none is given).
 class MessageBoxBackend final : public PromptBackend
 {
 public:
     void information(QWidget *parent, const QString &title, const QString &text) override
     {
-        showBox(QMessageBox::Information, parent, title, text, QMessageBox::Ok,
-                QMessageBox::NoButton);
+        QPromptBox::ask(QPromptBox::Information, parent, title, text, QMessageBox::Ok,
+                        QMessageBox::NoButton);
     }
     void warning(QWidget *parent, const QString &title, const QString &text) override
     {
-        showBox(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+        QPromptBox::ask(QPromptBox::Warning, parent, title, text, QMessageBox::Ok,
+                        QMessageBox::NoButton);
     }
-    QMessageBox::StandardButton question(QWidget *parent, const QString &title,
-                                         const QString &text,
+    QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override
     {
-        return showBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+        return QPromptBox::ask(QPromptBox::Question, parent, title, text, buttons, defaultButton);
     }
 };
 

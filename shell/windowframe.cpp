@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessiva {
 
@@ -30,8 +32,46 @@ void paintStyleSheetBackground(QWidget *widget)
     widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
 }
 
-void bringToFront(QWidget *window)
+void keepAbove(QWidget *window, QWidget *owner)
 {
+    QWidget *top = owner->window();
+    if (top == window)
+        return;
+    // The windowing system passes the hint on for dialogs and tool windows
+    // only: a plain window becomes a dialog (it keeps its frame), before its
+    // native window exists or while it is hidden.
+    if (window->windowType() == Qt::Window && !window->isVisible())
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // Both need their native windows for the hint.
+    top->winId();
+    window->winId();
+    if (window->windowHandle() && top->windowHandle())
+        window->windowHandle()->setTransientParent(top->windowHandle());
+}
+
+void centreOver(QWidget *window, QWidget *owner)
+{
+    const QWidget *top = owner->window();
+    const QRect over = top->frameGeometry();
+    QRect placed(QPoint(0, 0), window->frameGeometry().size());
+    placed.moveCenter(over.center());
+    if (const QScreen *screen = top->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(qBound(room.left(), placed.left(),
+                               qMax(room.left(), room.right() - placed.width() + 1)));
+        placed.moveTop(qBound(room.top(), placed.top(),
+                              qMax(room.top(), room.bottom() - placed.height() + 1)));
+    }
+    window->move(placed.topLeft());
+}
+
+void bringToFront(QWidget *window, QWidget *owner)
+{
+    if (owner && owner->window() != window) {
+        keepAbove(window, owner);
+        if (!window->isVisible())
+            centreOver(window, owner);
+    }
     window->show();
     window->raise();
     window->activateWindow();

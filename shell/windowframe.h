@@ -34,6 +34,17 @@ private:
 void paintStyleSheetBackground(QWidget *widget);
 
 // Shows a window, raises it above its siblings and makes it the active one.
-void bringToFront(QWidget *window);
+// With an owner the window belongs to the owner's window: it stays above that
+// window, and each time it opens it is centred over it.
+void bringToFront(QWidget *window, QWidget *owner = nullptr);
+
+// Keeps window above owner's window (the window manager's transient hint),
+// without making it a child: who deletes it stays as it was. A plain window
+// becomes a dialog, the kind of window the hint is given for.
+void keepAbove(QWidget *window, QWidget *owner);
+
+// Moves window so that it is centred over owner's window, kept on that
+// window's screen.
+void centreOver(QWidget *window, QWidget *owner);
 
 } // namespace tessiva

@@ -3,6 +3,7 @@
 #include "accountform.h"
 #include "brennick.h"
 #include "credentials.h"
+#include "hinttext.h"
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "qnetwrokthread.h"
@@ -10,6 +11,7 @@
 #include "qownergiftthread.h"
 #include "qprompter.h"
 #include "qroomcodewidget.h"
+#include "windowframe.h"
 
 #include <QIcon>
 #include <QJsonObject>
@@ -26,6 +28,7 @@ const QString kRemind = QStringLiteral("提醒");
 QAudioVideoWidget::QAudioVideoWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    tessiva::dimHints(this);
     m_pMiddle = QMiddleDataClass::getInstance();
     m_pJson = QJsonAssist::getInstance();
     m_pBrennick = Brennick::getInstance();
@@ -271,7 +274,7 @@ void QAudioVideoWidget::onMembersReply(const QString &reply)
         }
         m_pRoomCodeWidget->setRoomId(m_joinRoom);
         m_pRoomCodeWidget->setWindowModality(Qt::ApplicationModal);
-        m_pRoomCodeWidget->show();
+        tessiva::bringToFront(m_pRoomCodeWidget, this);
     }
     m_needPassword = 2;
 }

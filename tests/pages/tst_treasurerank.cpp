@@ -8,11 +8,15 @@
 #include "qtreasureitemwidget.h"
 #include "pagehost.h"
 #include "testkit.h"
+#include "ui_qtessivaassistant.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -52,6 +56,7 @@ private slots:
     void emptyHuntListStillAsksForGifts();
     void failedRequestGivesNoRows();
     void newEntryEmptiesBothLists();
+    void fitsTheMainWindow();
 
 private:
     // Waits until the gift list's reply was handled.
@@ -243,4 +248,59 @@ void TstTreasureRank::newEntryEmptiesBothLists()
 }
 
 TESSIVA_GUI_TEST_MAIN(TstTreasureRank)
+// At the main window's size, filled as the data store fills it (fifteen rows
+// each), the page needs no scroll bar of its own and its tables end inside
+// it; each table scrolls its rows.
+void TstTreasureRank::fitsTheMainWindow()
+{
+    QJsonArray hunt;
+    QJsonArray gifts;
+    for (int i = 0; i < 15; ++i) {
+        hunt.append(row(QString::number(40 - i), QString::number((40 - i) * 123400),
+                        QStringLiteral("收宝房间%1").arg(i + 1)));
+        gifts.append(row(QString::number(30 - i), QString::number((30 - i) * 56700),
+                         QStringLiteral("出宝房间%1").arg(i + 1)));
+    }
+    m_server.maker()->setNewGameHunt(hunt);
+    m_server.maker()->setGiftShint(gifts);
+
+    // The page in the main window's page stack, the window at its own size.
+    m_host.reset();
+    QWidget window;
+    Ui::QTessivaAssistantClass form;
+    form.setupUi(&window);
+    form.stackedWidget->addWidget(m_page.get());
+    form.stackedWidget->setCurrentWidget(m_page.get());
+    // The page goes back to the test before the window goes, whatever fails.
+    struct TakeBack
+    {
+        QWidget *page;
+        ~TakeBack() { page->setParent(nullptr); }
+    } takeBack {m_page.get()};
+    window.show();
+    m_page->updateTreasureRank();
+    QVERIFY(chainDone());
+    QApplication::processEvents();
+
+    auto *area = m_page->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    QVERIFY(area);
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    for (QListWidget *list : {m_page->huntList(), m_page->giftList()}) {
+        QCOMPARE(list->count(), 15);
+        const QRect inPage(list->mapTo(m_page.get(), QPoint(0, 0)), list->size());
+        QVERIFY2(m_page->rect().contains(inPage),
+                 qPrintable(QStringLiteral("%1 ends at %2 in a page %3 high")
+                                    .arg(list->objectName())
+                                    .arg(inPage.bottom())
+                                    .arg(m_page->height())));
+        // The last row can be reached.
+        list->scrollToBottom();
+        QApplication::processEvents();
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(14))));
+        list->scrollToTop();
+    }
+    testkit::saveScreenshot(&window, QStringLiteral("treasure_page_filled"));
+}
+
 #include "tst_treasurerank.moc"

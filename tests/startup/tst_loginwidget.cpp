@@ -21,10 +21,13 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGraphicsDropShadowEffect>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -74,6 +77,7 @@ private slots:
     void init();
     void cleanup();
     void form();
+    void shadowDrawnOnce();
     void rememberedFields_data();
     void rememberedFields();
     void loginSucceeds_data();
@@ -233,6 +237,82 @@ void TstLoginWidget::form()
     QCOMPARE(QLoginWidget::companionExecutables(),
              QStringList({QStringLiteral("Pipwick"), QStringLiteral("plugin_kv")}));
     testkit::saveScreenshot(w.get(), QStringLiteral("login"));
+}
+
+namespace {
+// Records the rectangles of a widget's paint events.
+class PaintRects : public QObject
+{
+public:
+    QList<QRect> rects;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent *>(event)->rect();
+        return false;
+    }
+};
+
+// The largest difference of a channel between two pictures of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({largest, qAbs(p.red() - q.red()), qAbs(p.green() - q.green()),
+                                qAbs(p.blue() - q.blue()), qAbs(p.alpha() - q.alpha())});
+        }
+    }
+    return largest;
+}
+} // namespace
+
+// The panel's drop shadow looks as a shadow effect on the panel draws it, but
+// a repaint inside the panel (the caret blinking) repaints only that spot, not
+// the whole panel through the effect.
+void TstLoginWidget::shadowDrawnOnce()
+{
+    auto w = newWidget();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QWidget *panel = w->findChild<QWidget *>("widget_main");
+    QVERIFY(panel);
+    QVERIFY(!panel->graphicsEffect());
+
+    PaintRects paints;
+    panel->installEventFilter(&paints);
+    QLineEdit *field = password(*w);
+    field->setFocus();
+    for (int blink = 0; blink < 3; ++blink) {
+        field->update();
+        QApplication::processEvents();
+    }
+    const QRect fieldInPanel(field->mapTo(panel, QPoint(0, 0)), field->size());
+    for (const QRect &rect : paints.rects)
+        QVERIFY2(fieldInPanel.contains(rect),
+                 qPrintable(QStringLiteral("the panel repainted %1x%2 at (%3, %4)")
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(rect.x())
+                                    .arg(rect.y())));
+    panel->removeEventFilter(&paints);
+
+    // The same look as the effect's.
+    const QImage drawnOnce = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QWidget *backdrop = w->findChild<QWidget *>("widget_shadow");
+    QVERIFY(backdrop);
+    backdrop->hide();
+    auto *effect = new QGraphicsDropShadowEffect;
+    effect->setOffset(3, 3);
+    effect->setColor(QColor(0, 0, 0, 50));
+    effect->setBlurRadius(5);
+    panel->setGraphicsEffect(effect);
+    const QImage withEffect = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawnOnce.size(), withEffect.size());
+    QVERIFY2(largestDifference(drawnOnce, withEffect) <= 8,
+             qPrintable(QString::number(largestDifference(drawnOnce, withEffect))));
 }
 
 void TstLoginWidget::rememberedFields_data()

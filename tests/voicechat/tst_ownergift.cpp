@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -540,6 +541,21 @@ void TstOwnerGift::filledRanking()
     voicekit::enterVoiceRoom(page.widget_chat);
     emit page.netWorkThread()->sigNetWorkTimes(23);
     testkit::saveScreenshot(&page, QStringLiteral("voicechat_ranking"));
+
+    // Scrolled to its end, the list's scroll bar is drawn as the program's
+    // others are: a dim handle on the list, no light stock arrows or groove.
+    QScrollBar *bar = page.listWidget_rank->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    page.listWidget_rank->scrollToBottom();
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->width() <= 10);
+    const QImage picture = page.grab(QRect(bar->mapTo(&page, QPoint(0, 0)), bar->size())).toImage();
+    int brightest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            brightest = qMax(brightest, picture.pixelColor(x, y).lightness());
+    QVERIFY2(brightest < 140, qPrintable(QString::number(brightest)));
+    testkit::saveScreenshot(&page, QStringLiteral("voicechat_ranking_scrolled"));
 }
 
 void TstOwnerGift::demoRankingChanges()

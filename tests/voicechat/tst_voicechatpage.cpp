@@ -1,5 +1,6 @@
 #include "audioroomservice.h"
 #include "brennick.h"
+#include "chatroomkit.h"
 #include "chatroomservice.h"
 #include "devserver.h"
 #include "guikit.h"
@@ -16,8 +17,10 @@
 #include "testkit.h"
 #include "textcodec.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -30,12 +33,7 @@
 namespace {
 constexpr int kWaitMs = 10000;
 
-struct Account
-{
-    QString mobile;
-    QString token;
-    QString room;
-};
+using chatroomkit::Account;
 // The signed-in user, the owner of the room he joins, and a third user.
 const Account kUser {QStringLiteral("13700000181"), QStringLiteral("tk-user-181"),
                      QStringLiteral("100001")};
@@ -47,8 +45,7 @@ const QString kEmptyPassword = QStringLiteral("密码不能为空！");
 const QString kOwnerAbsent = QStringLiteral("房主暂未进房，当前不能进入房间！！");
 const QString kWrongPassword = QStringLiteral("密码错误，请联系管理房主！");
 const QString kNetworkError = QStringLiteral("网络连接失败，请检查网络后重试！");
-const QString kChat
-        = QString::fromLatin1(devserver::MakerService::kRobotPath) + QStringLiteral("chat/");
+const QString kChat = chatroomkit::chatPath();
 
 enum class Room { None, OwnerAbsent, Open, WithPassword, Own };
 enum class Finish { Accepted, Cancelled, ClosedDuringCheck };
@@ -69,6 +66,7 @@ private slots:
     void init();
     void cleanup();
     void startState();
+    void hintsDimmerThanValues();
     void devices();
     void create_data();
     void create();
@@ -176,16 +174,7 @@ bool TstVoiceChatPage::settleDialog()
 bool TstVoiceChatPage::chatCall(const Account &a, const QString &path,
                                 const QList<QPair<QString, QString>> &items)
 {
-    QUrlQuery query;
-    query.addQueryItem("mobile", a.mobile);
-    query.addQueryItem("token", a.token);
-    for (const auto &i : items)
-        query.addQueryItem(i.first, i.second);
-    QUrl url(m_server.origin("MAKER_API") + kChat + path);
-    url.setQuery(query);
-    std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(url)));
-    QSignalSpy done(reply.get(), &QNetworkReply::finished);
-    return (reply->isFinished() || done.wait(kWaitMs)) && reply->error() == QNetworkReply::NoError;
+    return chatroomkit::call(m_network, m_server.origin("MAKER_API"), a, path, items, kWaitMs);
 }
 
 int TstVoiceChatPage::requestsTo(const QString &call) const
@@ -240,6 +229,50 @@ void TstVoiceChatPage::createOwnRoom(bool withPassword, const QString &password)
 }
 
 // ---------------------------------------------------------------- start
+
+namespace {
+// The lightness of the brightest pixel inside a line edit's frame: its text.
+int textLightness(QLineEdit *edit)
+{
+    const QImage picture = edit->grab().toImage();
+    int brightest = 0;
+    for (int y = 4; y < picture.height() - 4; ++y)
+        for (int x = 4; x < picture.width() - 4; ++x)
+            brightest = qMax(brightest, picture.pixelColor(x, y).lightness());
+    return brightest;
+}
+} // namespace
+
+// The hints of the empty fields are dimmer than what a user types.
+void TstVoiceChatPage::hintsDimmerThanValues()
+{
+    QAudioVideoWidget &p = *m_page;
+    QLineEdit *fields[] = {p.lineEdit_create_room_code, p.lineEdit_join_room};
+    p.pushButton_create_ok->setFocus();
+    for (QLineEdit *field : fields) {
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(!field->placeholderText().isEmpty());
+        field->clearFocus();
+    }
+    testkit::saveScreenshot(m_page.get(), QStringLiteral("voicechat_page_hints"));
+    int hints[2];
+    for (int i = 0; i < 2; ++i)
+        hints[i] = textLightness(fields[i]);
+    p.lineEdit_create_room_code->setText(QStringLiteral("888"));
+    p.lineEdit_join_room->setText(kOwner.room);
+    for (int i = 0; i < 2; ++i) {
+        const int value = textLightness(fields[i]);
+        QVERIFY2(hints[i] + 60 < value,
+                 qPrintable(QStringLiteral("%1: hint %2, value %3")
+                                    .arg(fields[i]->objectName())
+                                    .arg(hints[i])
+                                    .arg(value)));
+    }
+    // Still so once the page's style is applied anew.
+    p.setStyleSheet(p.styleSheet());
+    p.lineEdit_join_room->clear();
+    QVERIFY(textLightness(p.lineEdit_join_room) + 60 < textLightness(p.lineEdit_create_room_code));
+}
 
 void TstVoiceChatPage::startState()
 {

@@ -1,0 +1,157 @@
+#include "wmkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace wmkit {
+namespace {
+
+struct Connection
+{
+    Connection() : c(xcb_connect(nullptr, &screenNumber)) { }
+    ~Connection() { xcb_disconnect(c); }
+    bool ok() const { return c && !xcb_connection_has_error(c); }
+    xcb_window_t root() const
+    {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        return it.data ? it.data->root : 0;
+    }
+    xcb_atom_t atom(const char *name) const
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+                c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    }
+    QList<quint32> windows(const char *property) const
+    {
+        QList<quint32> ids;
+        const xcb_atom_t a = atom(property);
+        if (a == XCB_ATOM_NONE)
+            return ids;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root(), a, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        if (reply && reply->format == 32) {
+            const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+            const int n = xcb_get_property_value_length(reply) / 4;
+            for (int i = 0; i < n; ++i)
+                ids << values[i];
+        }
+        free(reply);
+        return ids;
+    }
+
+    int screenNumber = 0;
+    xcb_connection_t *c;
+};
+
+} // namespace
+
+bool waitForWindowManager(int timeoutMs)
+{
+    Connection x;
+    if (!x.ok())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (!x.windows("_NET_SUPPORTING_WM_CHECK").isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QList<quint32> stackingOrder()
+{
+    Connection x;
+    return x.ok() ? x.windows("_NET_CLIENT_LIST_STACKING") : QList<quint32>();
+}
+
+bool isStackedAbove(const QWidget *above, const QWidget *below)
+{
+    const QList<quint32> order = stackingOrder();
+    const int a = order.indexOf(quint32(above->window()->winId()));
+    const int b = order.indexOf(quint32(below->window()->winId()));
+    return a >= 0 && b >= 0 && a > b;
+}
+
+void activate(const QWidget *window)
+{
+    Connection x;
+    if (!x.ok())
+        return;
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->window()->winId());
+    event.type = x.atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // asked for by the user
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.c, 0, x.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(x.c);
+}
+
+bool activateAndWait(QWidget *window, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        activate(window);
+        for (int i = 0; i < 10 && QApplication::activeWindow() != window->window(); ++i)
+            QTest::qWait(50);
+        if (QApplication::activeWindow() == window->window())
+            return true;
+    }
+    return false;
+}
+
+quint32 transientFor(const QWidget *window)
+{
+    Connection x;
+    if (!x.ok())
+        return 0;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x.c,
+            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
+                             XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+    quint32 id = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        id = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    free(reply);
+    return id;
+}
+
+QString saveScreenArea(const QRect &area, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TESSIVA_SCREENSHOT_DIR");
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (dir.isEmpty() || !screen)
+        return QString();
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    const QRect shown = area.intersected(screen->geometry());
+    const QPixmap picture
+            = screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return picture.save(file, "PNG") ? file : QString();
+}
+
+} // namespace wmkit

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+class QWidget;
+
+// Tests of window placement under a real window manager (run through
+// tests/kit/run-under-wm): asks the X server what the window manager did.
+namespace wmkit {
+
+// Waits until a window manager runs on the display (it names itself on the
+// root window); false after timeoutMs.
+bool waitForWindowManager(int timeoutMs = 10000);
+
+// The program's top-level windows as the window manager stacks them, bottom
+// first (their X window ids).
+QList<quint32> stackingOrder();
+
+// Whether above is stacked higher than below.
+bool isStackedAbove(const QWidget *above, const QWidget *below);
+
+// The window that the window manager is told a window belongs to
+// (WM_TRANSIENT_FOR), 0 for none.
+quint32 transientFor(const QWidget *window);
+
+// Asks the window manager to activate the window as a user's click would
+// (focus included, which a program's own request may not get).
+void activate(const QWidget *window);
+// Activates the window that way until the program takes it as its active one;
+// false when it never did within timeoutMs.
+bool activateAndWait(QWidget *window, int timeoutMs = 10000);
+
+// Saves a picture of the screen's area (what the window manager shows, frames
+// included) as <TESSIVA_SCREENSHOT_DIR>/<name>.png when that variable is set.
+QString saveScreenArea(const QRect &area, const QString &name);
+
+} // namespace wmkit
