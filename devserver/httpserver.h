@@ -42,6 +42,11 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     bool withhold = false; // never answer (the connection stays open)
     int delayMs = 0; // answer this much later
+    // A body without end after the headers (no length; the body would end
+    // with the connection): as fast as the client takes it, or one byte every
+    // trickleMs when that is above 0.
+    bool endless = false;
+    int trickleMs = 0;
 
     static HttpResponse json(const QJsonDocument &doc);
     static HttpResponse json(const QJsonObject &object);
@@ -50,6 +55,10 @@ struct HttpResponse
     static HttpResponse error(int status, const QByteArray &body = QByteArray());
     static HttpResponse noReply();
     static HttpResponse delayed(HttpResponse response, int ms);
+    // A 200 answer whose body never ends: at full speed, or a byte every
+    // intervalMs (so that a transfer time-out never fires).
+    static HttpResponse endlessBody(const QByteArray &contentType = "application/json");
+    static HttpResponse trickle(int intervalMs, const QByteArray &contentType = "application/json");
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
@@ -111,6 +120,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     HttpResponse dispatch(const HttpRequest &request);
     static void send(QTcpSocket *socket, const HttpResponse &response);
+    static void sendEndless(QTcpSocket *socket, const HttpResponse &response);
 
     QString m_name;
     QTcpServer *m_server;

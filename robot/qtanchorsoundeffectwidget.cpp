@@ -5,6 +5,7 @@
 #include "hotkeys.h"
 #include "qloadallurlclass.h"
 #include "qmiddledataclass.h"
+#include "replybounds.h"
 #include "settings.h"
 #include "soundcatalogue.h"
 #include "soundplayer.h"
@@ -326,7 +327,10 @@ void QtAnchorSoundEffectWidget::playSound(const QString &src)
         return;
     // The player holds only the sound it plays now.
     m_player->play(url);
-    QNetworkReply *reply = m_network->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    QNetworkReply *reply = m_network->get(request);
+    TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Sound, "QtAnchorSoundEffectWidget::playSound");
     connect(reply, &QNetworkReply::finished, this,
             &QtAnchorSoundEffectWidget::SlotDownLoadFinished);
 }

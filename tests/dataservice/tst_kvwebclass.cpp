@@ -4,6 +4,7 @@
 #include "gbkfixtures.h"
 #include "makerservice.h"
 #include "qaescipher.h"
+#include "replybounds.h"
 #include "testkit.h"
 #include "textcodec.h"
 
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 using devserver::HttpRequest;
 using devserver::HttpResponse;
@@ -49,6 +52,9 @@ private slots:
     void failuresReadAsErrorResult_data();
     void failuresReadAsErrorResult();
     void timeOutReadsAsErrorResult();
+    void unboundedRepliesEndAsErrors_data();
+    void unboundedRepliesEndAsErrors();
+    void replyAtTheLimitIsRead();
     void saveDuringPendingLoginKeepsItsReply();
     void unflaggedRequestsDisturbNothing();
     void latestRequestOfAFlagWins();
@@ -266,6 +272,49 @@ void TstKVWebClass::timeOutReadsAsErrorResult()
     m_lib->LoginSystem(kMobile, kPassword, 0);
     QCOMPARE(waitReply(0), QStringLiteral("_error_result_"));
     m_config.setOverride(QStringLiteral("MAKER_WEB"), m_server.origin("MAKER_WEB"));
+}
+
+void TstKVWebClass::unboundedRepliesEndAsErrors_data()
+{
+    QTest::addColumn<HttpResponse>("answer");
+    QTest::addColumn<QString>("bound");
+    // The transfer time-out; the deadline is twice as long.
+    QTest::addColumn<QString>("timeoutMs");
+    QTest::newRow("endless body") << HttpResponse::endlessBody() << "body over 4194304 bytes"
+                                  << "30000";
+    QTest::newRow("declared too long")
+            << HttpResponse::text(QByteArray(int(tessiva::kJsonReplyMaxBytes) + 1, ' '))
+            << "body over 4194304 bytes"
+            << "30000";
+    // A byte every 20 ms: the 300 ms transfer time-out never fires.
+    QTest::newRow("trickle") << HttpResponse::trickle(20) << "no end after 600 ms"
+                             << "300";
+}
+
+void TstKVWebClass::unboundedRepliesEndAsErrors()
+{
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config.logDir() + QStringLiteral("/warn.log");
+    const qint64 logged = QFileInfo(warnLog).size();
+
+    m_server.http("DATA_STORE")->overrideNext(kStore + "getgiftshint", answer);
+    m_lib->getGiftShint(13);
+    QCOMPARE(waitReply(13), QStringLiteral("_error_result_"));
+    // One warn line tells which request ended and why; the query never shows.
+    const QStringList lines = testkit::linesWith(warnLog, kStore + "getgiftshint", logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
+}
+
+void TstKVWebClass::replyAtTheLimitIsRead()
+{
+    QByteArray body = "\"" + QByteArray(int(tessiva::kJsonReplyMaxBytes) - 2, 'x') + "\"";
+    m_server.http("DATA_STORE")->overrideNext(kStore + "getgiftshint", HttpResponse::text(body));
+    m_lib->getGiftShint(13);
+    QCOMPARE(waitReply(13).size(), body.size());
 }
 
 void TstKVWebClass::saveDuringPendingLoginKeepsItsReply()

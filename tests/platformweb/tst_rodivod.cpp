@@ -11,6 +11,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(devserver::HttpResponse)
+
 using hollisfer::QRodIvodClass;
 
 namespace {
@@ -41,6 +43,8 @@ private slots:
     void requestTargets();
     void replyMarks();
     void timeOutGivesTheNetworkErrorText();
+    void unboundedRepliesEnd_data();
+    void unboundedRepliesEnd();
     void replyIsFiledUnderItsOwnFlag();
     void latestRequestOfAFlagWins();
     void socketAddressReply();
@@ -246,6 +250,40 @@ void TstRodIvod::timeOutGivesTheNetworkErrorText()
     QCOMPARE(text, plain->errorString());
     QCOMPARE(client.currentFlag(), -1);
     delete plain;
+}
+
+void TstRodIvod::unboundedRepliesEnd_data()
+{
+    QTest::addColumn<devserver::HttpResponse>("answer");
+    QTest::addColumn<QString>("bound");
+    // The transfer time-out; the deadline is twice as long.
+    QTest::addColumn<QString>("timeoutMs");
+    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody()
+                                  << "body over 4194304 bytes"
+                                  << "30000";
+    // A byte every 20 ms: the 300 ms transfer time-out never fires.
+    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20) << "no end after 600 ms"
+                             << "300";
+}
+
+void TstRodIvod::unboundedRepliesEnd()
+{
+    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString path = "/VServices/RoomService.RoomService.roomInfo/" + kRoom;
+    http("PLATFORM_SERVICE")->overrideNext(path, answer);
+
+    Client client;
+    client.setAnchorInfo(kRoom);
+    // The flag reads as any failed request does: the network's error text.
+    QCOMPARE(waitFor(client, 1005), QStringLiteral("Operation canceled"));
+    QCOMPARE(client.currentFlag(), -1);
+    const QStringList lines = testkit::linesWith(m_config->logDir() + "/warn.log", path);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("QRodIvodClass::get") && lines.first().endsWith(bound),
+             qPrintable(lines.first()));
 }
 
 void TstRodIvod::replyIsFiledUnderItsOwnFlag()

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(devserver::HttpResponse)
+
 using Board = QtAnchorSoundEffectWidget;
 using robotkit::RecordingPlayer;
 
@@ -65,6 +67,8 @@ private slots:
     void readySendsFourListsThenTimer();
     void listActions();
     void playDownloadsAndCachesOnce();
+    void unboundedSoundsAreNotCached_data();
+    void unboundedSoundsAreNotCached();
     void cachePathStaysInside_data();
     void cachePathStaysInside();
     void damagedSettingsKeepLists();
@@ -211,6 +215,46 @@ void TstSoundEffect::playDownloadsAndCachesOnce()
     board->horizontalSlider->setValue(0);
     QCOMPARE(player->volume(), 0);
     QFile::remove(cached);
+}
+
+void TstSoundEffect::unboundedSoundsAreNotCached_data()
+{
+    QTest::addColumn<devserver::HttpResponse>("answer");
+    QTest::addColumn<QString>("bound");
+    // The transfer time-out; the deadline of a sound is four times as long.
+    QTest::addColumn<QString>("timeoutMs");
+    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody("audio/mpeg")
+                                  << "body over 33554432 bytes"
+                                  << "30000";
+    // A byte every 20 ms: the 300 ms transfer time-out never fires.
+    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20, "audio/mpeg")
+                             << "no end after 1200 ms"
+                             << "300";
+}
+
+void TstSoundEffect::unboundedSoundsAreNotCached()
+{
+    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config->logDir() + "/warn.log";
+    const qint64 logged = QFileInfo(warnLog).size();
+
+    auto board = makeBoard();
+    const QString src = Board::soundBase() + QStringLiteral("/prop/掌声.mp3");
+    m_server->http("SOUND_SERVER")->overrideNext("/audio/prop/掌声.mp3", answer);
+    board->handlePageAction(action("play_sound", src));
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            !(lines = testkit::linesWith(warnLog, "QtAnchorSoundEffectWidget::playSound", logged))
+                     .isEmpty(),
+            kWaitMs);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("/audio/prop/") && lines.first().endsWith(bound),
+             qPrintable(lines.first()));
+    QTest::qWait(50);
+    QCOMPARE(filesBelow(Board::soundCacheDir()), QStringList());
 }
 
 void TstSoundEffect::cachePathStaysInside_data()

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(devserver::HttpResponse)
+
 namespace {
 constexpr int kWaitMs = 10000;
 const QString kMe = QStringLiteral("100001"); // the demo room: anchor 演示主播, star level 5
@@ -60,6 +62,8 @@ private slots:
     void roomInformationWithoutPictures();
     void picturesOneAfterTheOtherAndCachedOnce();
     void staleRepliesAreDropped();
+    void unboundedRepliesEnd_data();
+    void unboundedRepliesEnd();
     void nextMemberDoesNotShowThePicturesBefore();
     void ownerClientSeatsWithTimeCloseButtonAndPoll();
     void coinPollReportsAGainOnce();
@@ -311,6 +315,54 @@ void TstChatMember::staleRepliesAreDropped()
     QCOMPARE(seat.label_name->text(), QStringLiteral("对面的主播"));
     QCOMPARE(seat.shownUserLogoFile(), m_config.path("live_control/zhiboimg/userlogo/300101.png"));
     QCOMPARE(seat.shownStarIconFile(), m_config.path("live_control/zhiboimg/starIcon/3.png"));
+}
+
+void TstChatMember::unboundedRepliesEnd_data()
+{
+    QTest::addColumn<devserver::HttpResponse>("answer");
+    QTest::addColumn<QString>("bound");
+    // The transfer time-out; the deadline is twice as long.
+    QTest::addColumn<QString>("timeoutMs");
+    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody()
+                                  << "body over 4194304 bytes"
+                                  << "30000";
+    // A byte every 20 ms: the 300 ms transfer time-out never fires.
+    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20) << "no end after 600 ms"
+                             << "300";
+}
+
+void TstChatMember::unboundedRepliesEnd()
+{
+    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config.logDir() + "/warn.log";
+    const qint64 logged = QFileInfo(warnLog).size();
+
+    // An avatar without end: not cached, not shown; the level icon still is.
+    m_server.pictures()->overrideNext(kGuestLogo, answer);
+    QChatMemberWidget seat;
+    seat.setChatUser(kGuest, 0);
+    QVERIFY(settle(seat));
+    QCOMPARE(platformRequests(), QStringList({"roomInfo/" + kGuest, kGuestLogo, kGuestIcon}));
+    QCOMPARE(cached(tessiva::UserLogoImgDir), QStringList());
+    QCOMPARE(seat.shownUserLogoFile(), QString());
+    QCOMPARE(seat.shownStarIconFile(), m_config.path("live_control/zhiboimg/starIcon/3.png"));
+    QStringList lines = testkit::linesWith(warnLog, kGuestLogo, logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
+
+    // Room information without end: the seat asks for no pictures.
+    m_sequence.clear();
+    m_server.http("PLATFORM_SERVICE")->overrideNext(kRoomInfoPath + kMe, answer);
+    seat.clearChatUser();
+    seat.setChatUser(kMe, 0);
+    QVERIFY(settle(seat));
+    QCOMPARE(platformRequests(), QStringList({"roomInfo/" + kMe}));
+    lines = testkit::linesWith(warnLog, kRoomInfoPath + kMe, logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
 }
 
 void TstChatMember::nextMemberDoesNotShowThePicturesBefore()
