@@ -73,6 +73,7 @@ private slots:
     void starTagRow();
     void starTagColours_data();
     void starTagColours();
+    void roomIdEmptyUntilKnown();
 
 private:
     std::unique_ptr<QTessivaAssistant> newWindow();
@@ -271,6 +272,7 @@ void TstMainWindow::navigation()
     QFETCH(QString, second);
 
     auto w = newWindow();
+    w->label_roomid->setText(kRoomId); // the room panel shows the bound room
     QPushButton *b = button(*w, name);
     QVERIFY(b);
     // Start away from the page (the robot page for all others).
@@ -351,9 +353,10 @@ void TstMainWindow::roomBoundPageWithoutRoom()
     QCOMPARE(pageMark(*w, index), QString());
     QVERIFY(w->isNavigationLocked());
 
-    // Once a room is bound the same button switches.
+    // Once a room is bound (and shown) the same button switches.
     w->SlotButtonTimerEvent();
     setRoom(kRoomId);
+    w->label_roomid->setText(kRoomId);
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(w->currentPageNumber(), index);
     QCOMPARE(m_prompter->boxes.size(), 1);
@@ -715,6 +718,16 @@ void TstMainWindow::starTagColours()
         QVERIFY2(sheet.endsWith(QStringLiteral("font-size: 12px; ")), qPrintable(sheet));
     }
     QCOMPARE(row.tagLabels().first()->text(), QStringLiteral("甜美"));
+}
+
+void TstMainWindow::roomIdEmptyUntilKnown()
+{
+    setRoom(kRoomId);
+    auto w = newWindow();
+    QCOMPARE(w->label_roomid->text(), QString());
+    w->SlotBindRoomOK(kRoomId);
+    QCOMPARE(w->stackedWidget_2->currentIndex(), 1);
+    QCOMPARE(w->label_roomid->text(), kRoomId);
 }
 
 TESSIVA_GUI_TEST_MAIN(TstMainWindow)
