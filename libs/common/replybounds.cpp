@@ -47,25 +47,42 @@ struct Bounds
 
 } // namespace
 
-qint64 replyMaxBytes(ReplyKind kind)
+namespace {
+
+struct KindBounds
+{
+    qint64 maxBytes;
+    int deadlineTimeouts;
+};
+
+KindBounds boundsOf(ReplyKind kind)
 {
     switch (kind) {
-    case ReplyKind::Json:
-        return kJsonReplyMaxBytes;
     case ReplyKind::Picture:
-        return kPictureReplyMaxBytes;
+        return {kPictureReplyMaxBytes, kPictureDeadlineTimeouts};
     case ReplyKind::Sound:
-        return kSoundReplyMaxBytes;
+        return {kSoundReplyMaxBytes, kSoundDeadlineTimeouts};
+    case ReplyKind::Json:
+        break;
     }
-    return kJsonReplyMaxBytes;
+    return {kJsonReplyMaxBytes, kJsonDeadlineTimeouts};
+}
+
+} // namespace
+
+qint64 replyMaxBytes(ReplyKind kind)
+{
+    return boundsOf(kind).maxBytes;
+}
+
+int replyDeadlineTimeouts(ReplyKind kind)
+{
+    return boundsOf(kind).deadlineTimeouts;
 }
 
 int replyDeadlineMs(ReplyKind kind)
 {
-    const int timeouts = kind == ReplyKind::Sound ? kSoundDeadlineTimeouts
-            : kind == ReplyKind::Picture          ? kPictureDeadlineTimeouts
-                                                  : kJsonDeadlineTimeouts;
-    const qint64 ms = qint64(Settings::httpTimeoutMs()) * timeouts;
+    const qint64 ms = qint64(Settings::httpTimeoutMs()) * replyDeadlineTimeouts(kind);
     return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
 }
 

@@ -29,6 +29,8 @@ constexpr int kPictureDeadlineTimeouts = 2;
 constexpr int kSoundDeadlineTimeouts = 4;
 
 qint64 replyMaxBytes(ReplyKind kind);
+// The deadline in transfer time-outs, and in milliseconds as set now.
+int replyDeadlineTimeouts(ReplyKind kind);
 int replyDeadlineMs(ReplyKind kind);
 
 // Bounds a started request by its kind: once its body passes the kind's

@@ -1,6 +1,7 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "gbkfixtures.h"
 #include "makerservice.h"
 #include "qaescipher.h"
@@ -12,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
-
-Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 using devserver::HttpRequest;
 using devserver::HttpResponse;
@@ -54,7 +53,8 @@ private slots:
     void timeOutReadsAsErrorResult();
     void unboundedRepliesEndAsErrors_data();
     void unboundedRepliesEndAsErrors();
-    void replyAtTheLimitIsRead();
+    void bodyAtTheLimit_data();
+    void bodyAtTheLimit();
     void saveDuringPendingLoginKeepsItsReply();
     void unflaggedRequestsDisturbNothing();
     void latestRequestOfAFlagWins();
@@ -276,31 +276,20 @@ void TstKVWebClass::timeOutReadsAsErrorResult()
 
 void TstKVWebClass::unboundedRepliesEndAsErrors_data()
 {
-    QTest::addColumn<HttpResponse>("answer");
-    QTest::addColumn<QString>("bound");
-    // The transfer time-out; the deadline is twice as long.
-    QTest::addColumn<QString>("timeoutMs");
-    QTest::newRow("endless body") << HttpResponse::endlessBody() << "body over 4194304 bytes"
-                                  << "30000";
-    QTest::newRow("declared too long")
-            << HttpResponse::text(QByteArray(int(tessiva::kJsonReplyMaxBytes) + 1, ' '))
-            << "body over 4194304 bytes"
-            << "30000";
-    // A byte every 20 ms: the 300 ms transfer time-out never fires.
-    QTest::newRow("trickle") << HttpResponse::trickle(20) << "no end after 600 ms"
-                             << "300";
+    testkit::addUnboundedRows(tessiva::ReplyKind::Json);
 }
 
 void TstKVWebClass::unboundedRepliesEndAsErrors()
 {
-    QFETCH(HttpResponse, answer);
+    QFETCH(int, trickleMs);
     QFETCH(QString, bound);
     QFETCH(QString, timeoutMs);
     m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
     const QString warnLog = m_config.logDir() + QStringLiteral("/warn.log");
     const qint64 logged = QFileInfo(warnLog).size();
 
-    m_server.http("DATA_STORE")->overrideNext(kStore + "getgiftshint", answer);
+    m_server.http("DATA_STORE")
+            ->overrideNext(kStore + "getgiftshint", testkit::unboundedAnswer(trickleMs));
     m_lib->getGiftShint(13);
     QCOMPARE(waitReply(13), QStringLiteral("_error_result_"));
     // One warn line tells which request ended and why; the query never shows.
@@ -309,12 +298,27 @@ void TstKVWebClass::unboundedRepliesEndAsErrors()
     QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
 }
 
-void TstKVWebClass::replyAtTheLimitIsRead()
+void TstKVWebClass::bodyAtTheLimit_data()
 {
-    QByteArray body = "\"" + QByteArray(int(tessiva::kJsonReplyMaxBytes) - 2, 'x') + "\"";
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the limit") << int(tessiva::kJsonReplyMaxBytes) << true;
+    // Its length says so before the body comes.
+    QTest::newRow("one byte over") << int(tessiva::kJsonReplyMaxBytes) + 1 << false;
+}
+
+void TstKVWebClass::bodyAtTheLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, read);
+    const QByteArray body = '"' + QByteArray(size - 2, 'x') + '"';
     m_server.http("DATA_STORE")->overrideNext(kStore + "getgiftshint", HttpResponse::text(body));
     m_lib->getGiftShint(13);
-    QCOMPARE(waitReply(13).size(), body.size());
+    const QString text = waitReply(13);
+    if (read)
+        QCOMPARE(text.size(), body.size());
+    else
+        QCOMPARE(text, QStringLiteral("_error_result_"));
 }
 
 void TstKVWebClass::saveDuringPendingLoginKeepsItsReply()

@@ -1,5 +1,6 @@
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "platform.h"
 #include "qassisthelperclass.h"
 #include "sharedtables.h"
@@ -9,8 +10,6 @@
 #include <QtTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 using hollisfer::QAssistHelperClass;
 
@@ -279,31 +278,22 @@ void TstAssistHelper::resetSlotIgnoresTheEarlierPicture()
 
 void TstAssistHelper::unboundedRepliesEnd_data()
 {
-    QTest::addColumn<QString>("picturePath");
-    QTest::addColumn<devserver::HttpResponse>("roomAnswer");
-    QTest::addColumn<QString>("bound");
-    // The transfer time-out; the deadline is twice as long.
-    QTest::addColumn<QString>("timeoutMs");
-    QTest::newRow("endless body") << QString::fromLatin1(devserver::DevServer::kEndlessPicturePath)
-                                  << devserver::HttpResponse::endlessBody()
-                                  << "body over 4194304 bytes"
-                                  << "30000";
-    // A byte every 100 ms: the 300 ms transfer time-out never fires.
-    QTest::newRow("trickle") << QString::fromLatin1(devserver::DevServer::kTricklePicturePath)
-                             << devserver::HttpResponse::trickle(
-                                        devserver::DevServer::kTrickleIntervalMs)
-                             << "no end after 600 ms"
-                             << "300";
+    // The picture host's own trickle: a byte every 100 ms.
+    testkit::addUnboundedRows(tessiva::ReplyKind::Picture,
+                              devserver::DevServer::kTrickleIntervalMs);
 }
 
 void TstAssistHelper::unboundedRepliesEnd()
 {
-    QFETCH(QString, picturePath);
-    QFETCH(devserver::HttpResponse, roomAnswer);
+    QFETCH(int, trickleMs);
     QFETCH(QString, bound);
     QFETCH(QString, timeoutMs);
     m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
     const QString warnLog = m_config->logDir() + "/warn.log";
+    const QString picturePath
+            = QString::fromLatin1(trickleMs > 0 ? devserver::DevServer::kTricklePicturePath
+                                                : devserver::DevServer::kEndlessPicturePath);
+    const devserver::HttpResponse roomAnswer = testkit::unboundedAnswer(trickleMs);
 
     // A picture without end leaves its slot empty and writes no file; the
     // next slot is fetched all the same.

@@ -1,5 +1,6 @@
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "gbkfixtures.h"
 #include "platform.h"
 #include "qrodivodclass.h"
@@ -10,8 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 using hollisfer::QRodIvodClass;
 
@@ -254,26 +253,17 @@ void TstRodIvod::timeOutGivesTheNetworkErrorText()
 
 void TstRodIvod::unboundedRepliesEnd_data()
 {
-    QTest::addColumn<devserver::HttpResponse>("answer");
-    QTest::addColumn<QString>("bound");
-    // The transfer time-out; the deadline is twice as long.
-    QTest::addColumn<QString>("timeoutMs");
-    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody()
-                                  << "body over 4194304 bytes"
-                                  << "30000";
-    // A byte every 20 ms: the 300 ms transfer time-out never fires.
-    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20) << "no end after 600 ms"
-                             << "300";
+    testkit::addUnboundedRows(tessiva::ReplyKind::Json);
 }
 
 void TstRodIvod::unboundedRepliesEnd()
 {
-    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(int, trickleMs);
     QFETCH(QString, bound);
     QFETCH(QString, timeoutMs);
     m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
     const QString path = "/VServices/RoomService.RoomService.roomInfo/" + kRoom;
-    http("PLATFORM_SERVICE")->overrideNext(path, answer);
+    http("PLATFORM_SERVICE")->overrideNext(path, testkit::unboundedAnswer(trickleMs));
 
     Client client;
     client.setAnchorInfo(kRoom);

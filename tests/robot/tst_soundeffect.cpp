@@ -2,6 +2,7 @@
 // against the devserver's sound server, the settings section, and the hot
 // keys on the fake backend and on X11 (under Xvfb).
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "hotkeys.h"
 #include "qtanchorsoundeffectwidget.h"
@@ -19,8 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-Q_DECLARE_METATYPE(devserver::HttpResponse)
 
 using Board = QtAnchorSoundEffectWidget;
 using robotkit::RecordingPlayer;
@@ -219,22 +218,12 @@ void TstSoundEffect::playDownloadsAndCachesOnce()
 
 void TstSoundEffect::unboundedSoundsAreNotCached_data()
 {
-    QTest::addColumn<devserver::HttpResponse>("answer");
-    QTest::addColumn<QString>("bound");
-    // The transfer time-out; the deadline of a sound is four times as long.
-    QTest::addColumn<QString>("timeoutMs");
-    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody("audio/mpeg")
-                                  << "body over 33554432 bytes"
-                                  << "30000";
-    // A byte every 20 ms: the 300 ms transfer time-out never fires.
-    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20, "audio/mpeg")
-                             << "no end after 1200 ms"
-                             << "300";
+    testkit::addUnboundedRows(tessiva::ReplyKind::Sound);
 }
 
 void TstSoundEffect::unboundedSoundsAreNotCached()
 {
-    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(int, trickleMs);
     QFETCH(QString, bound);
     QFETCH(QString, timeoutMs);
     m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
@@ -243,7 +232,9 @@ void TstSoundEffect::unboundedSoundsAreNotCached()
 
     auto board = makeBoard();
     const QString src = Board::soundBase() + QStringLiteral("/prop/掌声.mp3");
-    m_server->http("SOUND_SERVER")->overrideNext("/audio/prop/掌声.mp3", answer);
+    m_server->http("SOUND_SERVER")
+            ->overrideNext("/audio/prop/掌声.mp3",
+                           testkit::unboundedAnswer(trickleMs, "audio/mpeg"));
     board->handlePageAction(action("play_sound", src));
     QStringList lines;
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -22,8 +22,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(devserver::HttpResponse)
-
 namespace {
 constexpr int kWaitMs = 10000;
 const QString kMe = QStringLiteral("100001"); // the demo room: anchor 演示主播, star level 5
@@ -319,26 +317,18 @@ void TstChatMember::staleRepliesAreDropped()
 
 void TstChatMember::unboundedRepliesEnd_data()
 {
-    QTest::addColumn<devserver::HttpResponse>("answer");
-    QTest::addColumn<QString>("bound");
-    // The transfer time-out; the deadline is twice as long.
-    QTest::addColumn<QString>("timeoutMs");
-    QTest::newRow("endless body") << devserver::HttpResponse::endlessBody()
-                                  << "body over 4194304 bytes"
-                                  << "30000";
-    // A byte every 20 ms: the 300 ms transfer time-out never fires.
-    QTest::newRow("trickle") << devserver::HttpResponse::trickle(20) << "no end after 600 ms"
-                             << "300";
+    testkit::addUnboundedRows(tessiva::ReplyKind::Picture);
 }
 
 void TstChatMember::unboundedRepliesEnd()
 {
-    QFETCH(devserver::HttpResponse, answer);
+    QFETCH(int, trickleMs);
     QFETCH(QString, bound);
     QFETCH(QString, timeoutMs);
     m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
     const QString warnLog = m_config.logDir() + "/warn.log";
     const qint64 logged = QFileInfo(warnLog).size();
+    const devserver::HttpResponse answer = testkit::unboundedAnswer(trickleMs);
 
     // An avatar without end: not cached, not shown; the level icon still is.
     m_server.pictures()->overrideNext(kGuestLogo, answer);
