@@ -115,6 +115,9 @@ QString fromDeclaredCharset(const QByteArray &contentType, const QByteArray &byt
         charset = charset.trimmed();
         if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
             charset = charset.mid(1, charset.size() - 2);
+        // The GBK family reads as the local 8-bit form, which holds them all.
+        if (charset == "gbk" || charset == "gb2312" || charset == "gb18030")
+            return fromLocal8Bit(bytes);
         if (QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset))
             return codec->toUnicode(bytes);
     }

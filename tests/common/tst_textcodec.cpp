@@ -122,6 +122,11 @@ void TstTextCodec::declaredCharset_data()
             << QByteArray("text/plain;Charset=\"utf-8\"; format=flowed") << name.toUtf8() << name;
     QTest::newRow("gbk") << QByteArray("application/json; charset=GBK")
                          << tessiva::toLocal8Bit(name) << name;
+    const QString withEmoji = QStringLiteral("欢迎【玩家名】🎉");
+    QTest::newRow("gbk beyond gbk") << QByteArray("application/json; charset=GBK")
+                                    << tessiva::toLocal8Bit(withEmoji) << withEmoji;
+    QTest::newRow("gb2312 beyond gb2312") << QByteArray("text/html; charset=gb2312")
+                                          << tessiva::toLocal8Bit(withEmoji) << withEmoji;
     QTest::newRow("none: gbk") << QByteArray("application/json") << tessiva::toLocal8Bit(name)
                                << name;
     QTest::newRow("no header: gbk") << QByteArray() << tessiva::toLocal8Bit(name) << name;
