@@ -45,10 +45,6 @@ struct Bounds
     }
 };
 
-} // namespace
-
-namespace {
-
 struct KindBounds
 {
     qint64 maxBytes;
