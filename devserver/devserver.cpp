@@ -60,6 +60,7 @@ DevServer::DevServer(QObject *parent)
     m_roomSocket->addPeer(m_pkSockets);
     m_pkSockets->addPeer(m_roomSocket);
     installRoomSocketControls(http(QStringLiteral("PLATFORM_SERVICE")));
+    installEndlessReplies(m_pictures);
     m_sounds = new SoundServer(http(QStringLiteral("SOUND_SERVER")), this);
     m_forward = new ForwardListener(this);
     m_relay = new RelayServer(this);
@@ -88,6 +89,16 @@ void DevServer::installRoomSocketControls(HttpServer *service)
                                       + " client(s)\n");
         }
         return HttpResponse::error(404);
+    });
+}
+
+void DevServer::installEndlessReplies(HttpServer *service)
+{
+    service->routePrefix("GET", QLatin1String(kEndlessPicturePath), [](const HttpRequest &) {
+        return HttpResponse::endlessBody("image/png");
+    });
+    service->routePrefix("GET", QLatin1String(kTricklePicturePath), [](const HttpRequest &) {
+        return HttpResponse::trickle(kTrickleIntervalMs, "image/png");
     });
 }
 

@@ -71,8 +71,14 @@ public:
     HeartbeatService *heartbeat() const { return m_heartbeat; }
     // The picture host: most of its addresses come in the platform's
     // replies; the static pictures are read from PLATFORM_PICTURES. On
-    // kPicturePort in Fixed mode.
+    // kPicturePort in Fixed mode. Two of its addresses answer without end,
+    // for trying what a client does with such a server: GET
+    // kEndlessPicturePath<name> sends a body as fast as it is taken,
+    // kTricklePicturePath<name> one byte every kTrickleIntervalMs.
     HttpServer *pictures() const { return m_pictures; }
+    static constexpr char kEndlessPicturePath[] = "/_devserver/endless/";
+    static constexpr char kTricklePicturePath[] = "/_devserver/trickle/";
+    static constexpr int kTrickleIntervalMs = 100;
 
     PlatformStandIn *platform() const { return m_platform; }
     // The platform's login pages on PLATFORM_LOGIN.
@@ -103,6 +109,7 @@ public:
 
 private:
     void installRoomSocketControls(HttpServer *service);
+    void installEndlessReplies(HttpServer *service);
 
     QMap<QString, HttpServer *> m_http;
     MakerService *m_maker = nullptr;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr int kMaxBodyBytes = 32 * 1024 * 1024;
+constexpr int kEndlessChunkBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -98,6 +99,21 @@ HttpResponse HttpResponse::delayed(HttpResponse response, int ms)
 {
     response.delayMs = ms;
     return response;
+}
+
+HttpResponse HttpResponse::endlessBody(const QByteArray &contentType)
+{
+    HttpResponse r;
+    r.contentType = contentType;
+    r.endless = true;
+    return r;
+}
+
+HttpResponse HttpResponse::trickle(int intervalMs, const QByteArray &contentType)
+{
+    HttpResponse r = endlessBody(contentType);
+    r.trickleMs = qMax(1, intervalMs);
+    return r;
 }
 
 HttpServer::HttpServer(const QString &name, QObject *parent)
@@ -279,6 +295,10 @@ HttpResponse HttpServer::dispatch(const HttpRequest &request)
 
 void HttpServer::send(QTcpSocket *socket, const HttpResponse &response)
 {
+    if (response.endless) {
+        sendEndless(socket, response);
+        return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
             + reasonPhrase(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
@@ -288,6 +308,29 @@ void HttpServer::send(QTcpSocket *socket, const HttpResponse &response)
     out += "Connection: keep-alive\r\n\r\n";
     out += response.body;
     socket->write(out);
+}
+
+void HttpServer::sendEndless(QTcpSocket *socket, const HttpResponse &response)
+{
+    // The body would end with the connection, which the server never closes.
+    socket->write("HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                  + reasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType
+                  + "\r\nConnection: close\r\n\r\n");
+    if (response.trickleMs > 0) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        timer->start(response.trickleMs);
+        return;
+    }
+    // At full speed, but never more than a few chunks waiting in this
+    // process: the next chunk goes out as the client takes the previous ones.
+    static const QByteArray chunk(kEndlessChunkBytes, '0');
+    auto refill = [socket] {
+        while (socket->bytesToWrite() < 4 * kEndlessChunkBytes)
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }
 
 } // namespace devserver

@@ -46,6 +46,11 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     bool withhold = false; // never answer (the connection stays open)
     int delayMs = 0; // answer this much later
+    // A body without end after the headers (no length; the body would end
+    // with the connection): as fast as the client takes it, or one byte every
+    // trickleMs when that is above 0.
+    bool endless = false;
+    int trickleMs = 0;
 
     static HttpResponse json(const QJsonDocument &doc);
     static HttpResponse json(const QJsonObject &object);
@@ -54,6 +59,10 @@ struct HttpResponse
     static HttpResponse error(int status, const QByteArray &body = QByteArray());
     static HttpResponse noReply();
     static HttpResponse delayed(HttpResponse response, int ms);
+    // A 200 answer whose body never ends: at full speed, or a byte every
+    // intervalMs (so that a transfer time-out never fires).
+    static HttpResponse endlessBody(const QByteArray &contentType = "application/json");
+    static HttpResponse trickle(int intervalMs, const QByteArray &contentType = "application/json");
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest &)>;
@@ -115,6 +124,7 @@ private:
     void onReadyRead(QTcpSocket *socket);
     HttpResponse dispatch(const HttpRequest &request);
     static void send(QTcpSocket *socket, const HttpResponse &response);
+    static void sendEndless(QTcpSocket *socket, const HttpResponse &response);
 
     QString m_name;
     QTcpServer *m_server;

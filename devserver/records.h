@@ -10,9 +10,13 @@ namespace devserver {
 // far fewer.
 constexpr int kRecordLimit = 1000;
 // And how many bytes the records of a kind that carry bodies (HTTP requests,
-// data-store uploads) hold at most: a very busy demo room uploads batches of
-// megabytes every ten seconds.
-constexpr long long kRecordBytesLimit = 32LL * 1024 * 1024;
+// data-store uploads) hold at most. A busy demo room uploads a batch of
+// hundreds of kilobytes to megabytes every ten seconds, and both the data
+// store's requests and its uploads keep each batch (the uploads twice, as
+// received and decoded): a few of the latest batches are all a test looks at,
+// and a devserver that held more grew by tens of megabytes in its first
+// minutes.
+constexpr long long kRecordBytesLimit = 4LL * 1024 * 1024;
 
 // Appends a record and forgets the oldest beyond kRecordLimit.
 template<typename List, typename Item> void keepRecent(List &list, Item &&item)

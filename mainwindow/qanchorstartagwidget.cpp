@@ -1,5 +1,6 @@
 #include "qanchorstartagwidget.h"
 
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -27,10 +28,14 @@ void QAnchorStarTagWidget::addTag(const QString &name, const QString &color)
 {
     auto *label = new QLabel(name, this);
     label->setAlignment(Qt::AlignCenter);
+    // The colour comes from the platform: only a colour goes into the style
+    // sheet, anything else leaves the pill in the default colours.
+    const QString colours = QColor::isValidColor(color)
+            ? QStringLiteral("color: %1; border-color: %1; ").arg(color)
+            : QString();
     label->setStyleSheet(QStringLiteral("max-width: 40px; height: 16px; border: 1px solid;"
-                                        "border-radius:10px; padding: 0 3px; font-size: 12px; "
-                                        "color: %1; border-color: %1; ")
-                                 .arg(color));
+                                        "border-radius:10px; padding: 0 3px; font-size: 12px; ")
+                         + colours);
     append(label);
 }
 

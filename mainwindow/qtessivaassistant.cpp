@@ -54,6 +54,8 @@ const QString &bindRoomFirstText()
 QTessivaAssistant::QTessivaAssistant(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    // The form's room id is a placeholder: no room is shown until one is known.
+    label_roomid->clear();
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/QTessivaAssistant/Resources/logo.ico")));
 

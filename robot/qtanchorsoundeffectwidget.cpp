@@ -6,6 +6,7 @@
 #include "playbacknotice.h"
 #include "qloadallurlclass.h"
 #include "qmiddledataclass.h"
+#include "replybounds.h"
 #include "settings.h"
 #include "soundcatalogue.h"
 #include "soundplayer.h"
@@ -345,7 +346,10 @@ void QtAnchorSoundEffectWidget::playSound(const QString &src)
     m_playbackNotice->hide();
     m_playingSrc = src;
     m_player->play(url);
-    QNetworkReply *reply = m_network->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+    QNetworkReply *reply = m_network->get(request);
+    TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Sound, "QtAnchorSoundEffectWidget::playSound");
     connect(reply, &QNetworkReply::finished, this,
             &QtAnchorSoundEffectWidget::SlotDownLoadFinished);
 }

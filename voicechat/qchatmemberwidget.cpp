@@ -6,6 +6,7 @@
 #include "qjsonassist.h"
 #include "qmiddledataclass.h"
 #include "qtassisthelperclass.h"
+#include "replybounds.h"
 #include "replyflags.h"
 #include "roomfetch.h"
 #include "settings.h"
@@ -295,7 +296,8 @@ int QChatMemberWidget::pendingRequests() const
 
 void QChatMemberWidget::requestRoomInfo()
 {
-    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(roomInfoUrl(m_memberId)));
+    QNetworkReply *reply
+            = tessiva::timedGet(m_manager, QUrl(roomInfoUrl(m_memberId)), tessiva::ReplyKind::Json);
     reply->setProperty(kCodeProperty, int(RoomInfo));
     reply->setProperty(kSeatingProperty, m_seating);
     connect(reply, &QNetworkReply::finished, this, &QChatMemberWidget::SlotFinished);
@@ -371,7 +373,8 @@ void QChatMemberWidget::startNextDownload()
     const int code = m_downloadQueue.firstKey();
     const QString url = m_downloadQueue.take(code);
     m_requestCode = code;
-    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode));
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode),
+                                             tessiva::ReplyKind::Picture);
     reply->setProperty(kCodeProperty, code);
     reply->setProperty(kSeatingProperty, m_seating);
     reply->setProperty(kUrlProperty, url);

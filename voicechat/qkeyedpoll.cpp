@@ -1,5 +1,6 @@
 #include "qkeyedpoll.h"
 
+#include "replybounds.h"
 #include "roomfetch.h"
 
 #include <QNetworkAccessManager>
@@ -35,7 +36,7 @@ void QKeyedPoll::SlotTimerEvent()
 
 void QKeyedPoll::sendGetRequest(const QString &url)
 {
-    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url));
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url), tessiva::ReplyKind::Json);
     reply->setProperty(kKeyProperty, m_key);
     m_pending = true;
     connect(reply, &QNetworkReply::finished, this, &QKeyedPoll::SlotFinished);

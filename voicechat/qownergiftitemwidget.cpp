@@ -2,6 +2,7 @@
 
 #include "picturefile.h"
 #include "qtassisthelperclass.h"
+#include "replybounds.h"
 #include "roomfetch.h"
 #include "settings.h"
 #include "sharedtables.h"
@@ -93,7 +94,8 @@ void QOwnerGiftItemWidget::startNextDownload()
         return;
     const int code = m_downloadQueue.firstKey();
     const QString url = m_downloadQueue.take(code);
-    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode));
+    QNetworkReply *reply = tessiva::timedGet(m_manager, QUrl(url, QUrl::TolerantMode),
+                                             tessiva::ReplyKind::Picture);
     reply->setProperty(kCodeProperty, code);
     reply->setProperty(kUrlProperty, url);
     connect(reply, &QNetworkReply::finished, this, &QOwnerGiftItemWidget::SlotFinished);

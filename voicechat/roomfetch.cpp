@@ -1,6 +1,7 @@
 #include "roomfetch.h"
 
 #include "picturefile.h"
+#include "replybounds.h"
 #include "settings.h"
 
 #include <QNetworkAccessManager>
@@ -17,11 +18,13 @@ bool isWebAddress(const QString &url)
             && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url)
+QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url, ReplyKind kind)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(Settings::httpTimeoutMs());
-    return manager->get(request);
+    QNetworkReply *reply = manager->get(request);
+    TESSIVA_BOUND_REPLY(reply, kind, "tessiva::timedGet");
+    return reply;
 }
 
 QString roomPictureCachePath(const QString &folder, const QString &url)

@@ -14,8 +14,11 @@ namespace tessiva {
 // so that a reply cannot make the program read local files.
 bool isWebAddress(const QString &url);
 
-// A GET through the manager with the program's transfer time-out.
-QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url);
+enum class ReplyKind;
+
+// A GET through the manager with the program's transfer time-out and the
+// bounds of its kind (replybounds.h).
+QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url, ReplyKind kind);
 
 // Where the picture cache of the configuration location keeps the picture of
 // a URL inside one of its folders: the last component of the URL's path (no

@@ -6,7 +6,8 @@
 namespace tessiva {
 
 // The log files of the program ("info.log", "warn.log", "error.log") lie in
-// this folder: "<configuration location>/log/". Nothing here creates it.
+// this folder: "<configuration location>/log/". Brennick's logger makes it
+// when it starts; nothing here does.
 QString logFolder();
 
 // The opening of every log line: "YYYY-MM-DD hh:mm:ss\tfunction (NAME)\tline

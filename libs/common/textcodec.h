@@ -6,8 +6,11 @@
 namespace tessiva {
 
 // "Local 8-bit" bytes that cross a boundary (log files, stored settings,
-// request bodies, cookies, platform replies, protected texts) are GBK, whatever
-// the locale of the machine. Every such conversion goes through these two.
+// request bodies, cookies, platform replies, protected texts) are GB18030,
+// whatever the locale of the machine: every character GBK can write keeps its
+// GBK bytes (the euro sign too, as 0x80), and every other one (emoji, rare
+// characters) is written as well instead of turning into "?". Every such
+// conversion goes through these two.
 QByteArray toLocal8Bit(const QString &text);
 QString fromLocal8Bit(const QByteArray &bytes);
 

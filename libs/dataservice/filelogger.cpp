@@ -3,6 +3,7 @@
 #include "logline.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,6 +53,23 @@ void makeOwnerOnly(const QByteArray &path)
         return;
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
+}
+
+// Makes a folder and each missing folder above it, for the user alone (0700);
+// a folder that exists keeps its mode. Whether the folder is there at the end.
+bool makeFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString &dir : qAsConst(missing))
+        ::mkdir(QFile::encodeName(dir).constData(), S_IRWXU);
+    return QFileInfo(folder).isDir();
 }
 
 void openOne(std::ofstream &stream, const QByteArray &path)
@@ -106,6 +124,7 @@ QString FileLogger::logFolder()
 QString FileLogger::prepareLogPath(const QString &name)
 {
     const QString folder = logFolder();
+    makeFolder(folder);
     const QString path = folder + name;
     const QFileInfo info(path);
     if (info.exists() && info.size() >= kLogRotateBytes) {

@@ -31,12 +31,15 @@ public:
     // text is written up to its first zero byte.
     static void writeLine(int level, const char *function, int sourceLine, const QByteArray &text);
 
-    // "<configuration location>/log/"; the library never creates it.
+    // "<configuration location>/log/".
     static QString logFolder();
 
-    // Full path of a log file. A file of kLogRotateBytes or more at that path
-    // is first renamed to "<log folder>/yyyyMMddhhmmss<name>"; whether the
-    // rename works is not looked at.
+    // Full path of a log file. A missing log folder is made first (and any
+    // missing folder above it), for the user alone (mode 0700); a folder that
+    // cannot be made leaves the lines to the console. A file of
+    // kLogRotateBytes or more at that path is first renamed to
+    // "<log folder>/yyyyMMddhhmmss<name>"; whether the rename works is not
+    // looked at.
     static QString prepareLogPath(const QString &name);
 };
 

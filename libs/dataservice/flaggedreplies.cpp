@@ -1,5 +1,6 @@
 #include "flaggedreplies.h"
 
+#include "replybounds.h"
 #include "settings.h"
 
 #include <QNetworkReply>
@@ -47,15 +48,25 @@ QString FlaggedReplies::textOf(QNetworkReply *reply)
 
 QByteArray FlaggedReplies::describeError(const QNetworkReply *reply)
 {
-    return reply->url().path(QUrl::FullyEncoded).toLatin1() + ": error "
+    QByteArray text = reply->url().path(QUrl::FullyEncoded).toLatin1() + ": error "
             + QByteArray::number(int(reply->error())) + ", HTTP "
             + QByteArray::number(
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+                              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    const QByteArray overrun = tessiva::overrunOf(reply);
+    if (!overrun.isEmpty())
+        text += ", " + overrun;
+    return text;
 }
 
 void FlaggedReplies::prepare(QNetworkRequest &request)
 {
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
+}
+
+QNetworkReply *FlaggedReplies::bound(QNetworkReply *reply)
+{
+    tessiva::boundReply(reply, tessiva::ReplyKind::Json);
+    return reply;
 }
 
 QUrl encodedUrl(const QString &text)

@@ -41,12 +41,16 @@ public:
     // zero byte.
     static QString textOf(QNetworkReply *reply);
 
-    // "<path>: error <n>, HTTP <status>" for the log; the query, which may
-    // hold credentials, is left out.
+    // "<path>: error <n>, HTTP <status>" for the log, and why the reply was
+    // cut when it passed its bounds; the query, which may hold credentials,
+    // is left out.
     static QByteArray describeError(const QNetworkReply *reply);
 
     // Applies the transfer time-out setting to a request.
     static void prepare(QNetworkRequest &request);
+    // Bounds a started request's reply as a JSON reply (replybounds.h); its
+    // failure is logged with describeError. Returns the reply.
+    static QNetworkReply *bound(QNetworkReply *reply);
 
 private:
     QMap<int, QString> m_results;

@@ -110,7 +110,7 @@ void QChatClass::request(const QString &path, const QList<QPair<QString, QString
     }
     QNetworkRequest req(encodedUrl(url));
     FlaggedReplies::prepare(req);
-    QNetworkReply *reply = m_manager->get(req);
+    QNetworkReply *reply = FlaggedReplies::bound(m_manager->get(req));
     if (flag != kNoFlag)
         m_replies.begin(flag, reply);
     connect(reply, &QNetworkReply::finished, this, &QChatClass::SlotFinished);

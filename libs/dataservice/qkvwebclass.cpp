@@ -202,7 +202,7 @@ QNetworkReply *QKVWebClass::send(const QUrl &url, const QByteArray *body, bool j
     else if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QByteArrayLiteral("application/x-www-form-urlencoded"));
-    return body ? m_manager->post(request, *body) : m_manager->get(request);
+    return FlaggedReplies::bound(body ? m_manager->post(request, *body) : m_manager->get(request));
 }
 
 void QKVWebClass::postJsonRequest(const QString &url, const QString &body, const int &flag)

@@ -1,6 +1,7 @@
 #include "qassisthelperclass.h"
 
 #include "picturefile.h"
+#include "replybounds.h"
 #include "replyflags.h"
 #include "settings.h"
 #include "sharedtables.h"
@@ -130,14 +131,16 @@ void QAssistHelperClass::prepareSlot(int slot, const QString &url)
     m_downloadQueue.insert(slot, url);
 }
 
-QNetworkReply *QAssistHelperClass::get(const QUrl &url)
+QNetworkReply *QAssistHelperClass::get(const QUrl &url, tessiva::ReplyKind kind)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
     // Plain requests: no cookie goes out, whatever a server set before.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    return m_pManager->get(request);
+    QNetworkReply *reply = m_pManager->get(request);
+    TESSIVA_BOUND_REPLY(reply, kind, "QAssistHelperClass::get");
+    return reply;
 }
 
 void QAssistHelperClass::startNextDownload()
@@ -148,7 +151,7 @@ void QAssistHelperClass::startNextDownload()
     const QString url = m_downloadQueue.take(slot);
     m_currentSlot = slot;
 
-    QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode));
+    QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode), tessiva::ReplyKind::Picture);
     reply->setProperty(kSlotProperty, slot);
     reply->setProperty(kGenerationProperty, m_slotGeneration.value(slot));
     reply->setProperty(kPathProperty,
@@ -199,7 +202,7 @@ void QAssistHelperClass::fetchRoom(const QString &roomId)
     const QString url = tessiva::Settings::platformService()
             + QStringLiteral("/VServices/RoomService.RoomService.roomInfo/")
             + tessiva::urlValue(roomId);
-    QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode));
+    QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode), tessiva::ReplyKind::Json);
     reply->setProperty(kGenerationProperty, m_batchGeneration);
     connect(reply, &QNetworkReply::finished, this,
             &QAssistHelperClass::SlotAnchorImgAndExperienceFinished);

@@ -11,6 +11,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
 
+namespace tessiva {
+enum class ReplyKind;
+}
+
 namespace hollisfer {
 
 // The picture cache of four slots and the room-information batch. One object
@@ -62,7 +66,7 @@ private:
     void prepareSlot(int slot, const QString &url);
     void startNextDownload();
     void fetchRoom(const QString &roomId);
-    QNetworkReply *get(const QUrl &url);
+    QNetworkReply *get(const QUrl &url, tessiva::ReplyKind kind);
 
     QNetworkAccessManager *m_pManager;
     QMap<int, QString> m_downloadQueue; // slot -> picture URL

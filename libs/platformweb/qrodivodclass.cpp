@@ -4,6 +4,7 @@
 
 #include "logline.h"
 #include "messageview.h"
+#include "replybounds.h"
 #include "settings.h"
 #include "textcodec.h"
 
@@ -175,7 +176,9 @@ QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
             value = QByteArray(""); // sent, with an empty value
         request.setRawHeader("Cookie", value);
     }
-    return m_pManager->get(request);
+    QNetworkReply *reply = m_pManager->get(request);
+    TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Json, "QRodIvodClass::get");
+    return reply;
 }
 
 void QRodIvodClass::startFlagRequest(int flag, const QString &url, bool withCookie)

@@ -1,6 +1,7 @@
 #include "lorquin.h"
 
 #include "credentials.h"
+#include "replybounds.h"
 #include "settings.h"
 
 #include <QJsonDocument>
@@ -109,6 +110,7 @@ private:
         request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
         QNetworkReply *reply
                 = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Json, "Lorquin::post");
         m_pending = reply;
         connect(reply, &QNetworkReply::finished, this, [this, reply, handler] {
             reply->deleteLater();

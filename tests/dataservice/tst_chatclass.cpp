@@ -1,10 +1,10 @@
 #include "audioroomservice.h"
-#include "quinlotoken.h"
 #include "brennick.h"
 #include "chatroomservice.h"
 #include "demodata.h"
 #include "devserver.h"
 #include "makerservice.h"
+#include "quinlotoken.h"
 #include "testkit.h"
 
 #include <QJsonArray>
@@ -256,6 +256,18 @@ void TstChatClass::failuresReadAsErrorResult()
     m_server.http("MAKER_API")->overrideNext(kChat + "selectChatRoom", HttpResponse::text(""));
     m_lib->chat_getRoomInfo(kMobile, kToken, kRoom, QString());
     QCOMPARE(waitReply(105), QStringLiteral("_error_result_"));
+
+    // A reply without end is cut at its bound, with one warn line that shows
+    // no query (it holds the token).
+    const QString warnLog = m_config.logDir() + QStringLiteral("/warn.log");
+    const qint64 logged = QFileInfo(warnLog).size();
+    m_server.http("MAKER_API")->overrideNext(kChat + "selectChatRoom", HttpResponse::endlessBody());
+    m_lib->chat_getRoomInfo(kMobile, kToken, kRoom, QString());
+    QCOMPARE(waitReply(105), QStringLiteral("_error_result_"));
+    const QStringList lines = testkit::linesWith(warnLog, kChat + "selectChatRoom", logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("body over") && !lines.first().contains(kToken),
+             qPrintable(lines.first()));
 }
 
 void TstChatClass::deleteDisturbsNoFlag()

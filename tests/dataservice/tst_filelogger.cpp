@@ -14,7 +14,9 @@ private slots:
     void cleanup();
     void consoleWhileNotOpen_data();
     void consoleWhileNotOpen();
-    void missingFolderFallsBackToConsole();
+    void missingFolderIsMade_data();
+    void missingFolderIsMade();
+    void folderThatCannotBeMadeFallsBackToConsole();
     void rotationAtTheLimit_data();
     void rotationAtTheLimit();
     void failedRotationKeepsTheFile();
@@ -55,15 +57,52 @@ void TstFileLogger::consoleWhileNotOpen()
              out.constData());
 }
 
-void TstFileLogger::missingFolderFallsBackToConsole()
+void TstFileLogger::missingFolderIsMade_data()
 {
+    QTest::addColumn<QString>("below"); // of the temporary folder
+    QTest::newRow("log folder") << "";
+    QTest::newRow("configuration location too") << "/never/made";
+}
+
+void TstFileLogger::missingFolderIsMade()
+{
+    QFETCH(QString, below);
     testkit::TestConfig config(false); // no "/log/" folder
+    const QString configDir = config.configDir() + below;
+    config.setOverride("CONFIG_DIR", configDir);
+    const QString logDir = configDir + "/log";
+    QVERIFY(!QFileInfo::exists(logDir));
+
+    const QString info = FileLogger::prepareLogPath("info.log");
+    QCOMPARE(info, logDir + "/info.log");
+    // Made for its user alone, every folder of it that was missing.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    for (QString dir = logDir; dir.size() > config.configDir().size();
+         dir = QFileInfo(dir).path()) {
+        QVERIFY2(QFileInfo(dir).isDir(), qPrintable(dir));
+        QCOMPARE(QFileInfo(dir).permissions(), ownerOnly);
+    }
+    FileLogger::openFiles(QFile::encodeName(info),
+                          QFile::encodeName(FileLogger::prepareLogPath("warn.log")),
+                          QFile::encodeName(FileLogger::prepareLogPath("error.log")));
+    QVERIFY(FileLogger::isOpen(brennick::LogInfo));
+    FileLogger::writeLine(brennick::LogInfo, "f", 1, "first line");
+    QVERIFY(testkit::readFile(info).endsWith("\tline 1\tfirst line\n"));
+}
+
+void TstFileLogger::folderThatCannotBeMadeFallsBackToConsole()
+{
+    testkit::TestConfig config(false);
+    // A file stands where the folder belongs.
+    QFile blocker(config.logDir());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
     const QByteArray info = QFile::encodeName(FileLogger::prepareLogPath("info.log"));
     const QByteArray warn = QFile::encodeName(FileLogger::prepareLogPath("warn.log"));
     const QByteArray error = QFile::encodeName(FileLogger::prepareLogPath("error.log"));
     FileLogger::openFiles(info, warn, error);
     QVERIFY(!FileLogger::isOpen(brennick::LogInfo));
-    QVERIFY(!QDir(config.logDir()).exists()); // the logger never creates it
 
     const QByteArray out = testkit::captureFd(
             1, [] { FileLogger::writeLine(brennick::LogInfo, "f", 1, "info line"); });

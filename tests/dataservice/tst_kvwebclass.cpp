@@ -1,9 +1,11 @@
 #include "brennick.h"
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "gbkfixtures.h"
 #include "makerservice.h"
 #include "qaescipher.h"
+#include "replybounds.h"
 #include "testkit.h"
 #include "textcodec.h"
 
@@ -49,6 +51,10 @@ private slots:
     void failuresReadAsErrorResult_data();
     void failuresReadAsErrorResult();
     void timeOutReadsAsErrorResult();
+    void unboundedRepliesEndAsErrors_data();
+    void unboundedRepliesEndAsErrors();
+    void bodyAtTheLimit_data();
+    void bodyAtTheLimit();
     void saveDuringPendingLoginKeepsItsReply();
     void unflaggedRequestsDisturbNothing();
     void latestRequestOfAFlagWins();
@@ -266,6 +272,53 @@ void TstKVWebClass::timeOutReadsAsErrorResult()
     m_lib->LoginSystem(kMobile, kPassword, 0);
     QCOMPARE(waitReply(0), QStringLiteral("_error_result_"));
     m_config.setOverride(QStringLiteral("MAKER_WEB"), m_server.origin("MAKER_WEB"));
+}
+
+void TstKVWebClass::unboundedRepliesEndAsErrors_data()
+{
+    testkit::addUnboundedRows(tessiva::ReplyKind::Json);
+}
+
+void TstKVWebClass::unboundedRepliesEndAsErrors()
+{
+    QFETCH(int, trickleMs);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config.logDir() + QStringLiteral("/warn.log");
+    const qint64 logged = QFileInfo(warnLog).size();
+
+    m_server.http("DATA_STORE")
+            ->overrideNext(kStore + "getgiftshint", testkit::unboundedAnswer(trickleMs));
+    m_lib->getGiftShint(13);
+    QCOMPARE(waitReply(13), QStringLiteral("_error_result_"));
+    // One warn line tells which request ended and why; the query never shows.
+    const QStringList lines = testkit::linesWith(warnLog, kStore + "getgiftshint", logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
+}
+
+void TstKVWebClass::bodyAtTheLimit_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the limit") << int(tessiva::kJsonReplyMaxBytes) << true;
+    // Its length says so before the body comes.
+    QTest::newRow("one byte over") << int(tessiva::kJsonReplyMaxBytes) + 1 << false;
+}
+
+void TstKVWebClass::bodyAtTheLimit()
+{
+    QFETCH(int, size);
+    QFETCH(bool, read);
+    const QByteArray body = '"' + QByteArray(size - 2, 'x') + '"';
+    m_server.http("DATA_STORE")->overrideNext(kStore + "getgiftshint", HttpResponse::text(body));
+    m_lib->getGiftShint(13);
+    const QString text = waitReply(13);
+    if (read)
+        QCOMPARE(text.size(), body.size());
+    else
+        QCOMPARE(text, QStringLiteral("_error_result_"));
 }
 
 void TstKVWebClass::saveDuringPendingLoginKeepsItsReply()

@@ -35,6 +35,7 @@ private slots:
     void initTestCase();
     void requestsAndDeletions();
     void bigBodiesStayWithinTheByteBudget();
+    void busyEveningKeepsAFewMegabytes();
     void framesChatAndKeepAlives();
     void pkTexts();
 
@@ -114,6 +115,32 @@ void TstRecords::bigBodiesStayWithinTheByteBudget()
     for (int i = 5; i < 8; ++i)
         QVERIFY(post(i));
     QCOMPARE(store->requests().size(), 3);
+}
+
+void TstRecords::busyEveningKeepsAFewMegabytes()
+{
+    // At 200 room messages a second the robot uploads a batch of about half
+    // a megabyte every ten seconds; five minutes of them leave the data
+    // store with a few megabytes of records, the latest batch among them.
+    devserver::HttpServer *store = m_server.http("DATA_STORE");
+    store->clearRequests();
+    QNetworkAccessManager manager;
+    const int batchBytes = 512 * 1024;
+    for (int i = 0; i < 30; ++i) {
+        QNetworkRequest request(QUrl(m_server.origin("DATA_STORE")
+                                     + QLatin1String(devserver::MakerService::kDataStorePath)
+                                     + "uploaddata"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = manager.post(request, QByteArray(batchBytes, char('a' + i % 26)));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(kWaitMs));
+        delete reply;
+    }
+    long long kept = 0;
+    for (const devserver::HttpRequest &r : store->requests())
+        kept += r.target.size() + r.body.size();
+    QVERIFY2(kept <= 4 * 1024 * 1024, qPrintable(QString::number(kept)));
+    QCOMPARE(store->requests().last().body, QByteArray(batchBytes, char('a' + 29 % 26)));
 }
 
 void TstRecords::framesChatAndKeepAlives()

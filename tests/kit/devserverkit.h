@@ -2,9 +2,11 @@
 
 #include "devserver.h"
 #include "relayserver.h"
+#include "replybounds.h"
 #include "testkit.h"
 
 #include <QString>
+#include <QTest>
 
 // For tests that link the devserver library.
 namespace testkit {
@@ -20,6 +22,34 @@ inline bool startDevServer(devserver::DevServer &server, TestConfig &config, QSt
     config.setOverride(QStringLiteral("RELAY_HOST"), server.relay()->host());
     config.setOverride(QStringLiteral("RELAY_PORT"), QString::number(server.relay()->port()));
     return true;
+}
+
+// Rows for a test of a download whose answer never ends: "trickleMs" (0 for
+// a body at full speed, else one byte every so many milliseconds), "bound"
+// (how the warn line ends) and "timeoutMs" (the transfer time-out to set:
+// long with the endless body, so that its size ends it; with the trickle
+// longer than its interval, so that only the overall deadline ends it).
+inline void addUnboundedRows(tessiva::ReplyKind kind, int trickleMs = 20)
+{
+    constexpr int kTimeoutMs = 300;
+    QTest::addColumn<int>("trickleMs");
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("timeoutMs");
+    QTest::newRow("endless body")
+            << 0 << QStringLiteral("body over %1 bytes").arg(tessiva::replyMaxBytes(kind))
+            << QStringLiteral("30000");
+    QTest::newRow("trickle") << trickleMs
+                             << QStringLiteral("no end after %1 ms")
+                                        .arg(kTimeoutMs * tessiva::replyDeadlineTimeouts(kind))
+                             << QString::number(kTimeoutMs);
+}
+
+// The answer of such a row.
+inline devserver::HttpResponse unboundedAnswer(int trickleMs,
+                                               const QByteArray &contentType = "application/json")
+{
+    return trickleMs > 0 ? devserver::HttpResponse::trickle(trickleMs, contentType)
+                         : devserver::HttpResponse::endlessBody(contentType);
 }
 
 } // namespace testkit

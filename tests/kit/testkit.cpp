@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include "textcodec.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,13 @@ QStringList waitForLines(const QString &path, int atLeast, int timeoutMs)
             return lines;
         QTest::qWait(10);
     }
+}
+
+QStringList linesWith(const QString &path, const QString &text, qint64 from)
+{
+    const QStringList lines = tessiva::fromLocal8Bit(readFile(path).mid(int(from)))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.filter(text);
 }
 
 bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done, int timeoutMs)

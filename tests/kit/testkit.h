@@ -54,6 +54,10 @@ void stopProcess(QProcess &process, int timeoutMs = 30000);
 // timeoutMs while the event loop runs; fewer lines when they never came.
 QStringList waitForLines(const QString &path, int atLeast, int timeoutMs = 10000);
 
+// The lines of a file that contain `text`, from byte `from` on (the size the
+// file had before the step a test looks at).
+QStringList linesWith(const QString &path, const QString &text, qint64 from = 0);
+
 // Calls step until done() holds or timeoutMs passed, letting the event loop
 // run in between (replies arrive on loopback). Whether done() holds at the end.
 bool pollUntil(const std::function<void()> &step, const std::function<bool()> &done,

@@ -71,6 +71,9 @@ private slots:
     void robotPageKeepsSettings_data();
     void robotPageKeepsSettings();
     void starTagRow();
+    void starTagColours_data();
+    void starTagColours();
+    void roomIdEmptyUntilKnown();
 
 private:
     std::unique_ptr<QTessivaAssistant> newWindow();
@@ -269,6 +272,7 @@ void TstMainWindow::navigation()
     QFETCH(QString, second);
 
     auto w = newWindow();
+    w->label_roomid->setText(kRoomId); // the room panel shows the bound room
     QPushButton *b = button(*w, name);
     QVERIFY(b);
     // Start away from the page (the robot page for all others).
@@ -349,9 +353,10 @@ void TstMainWindow::roomBoundPageWithoutRoom()
     QCOMPARE(pageMark(*w, index), QString());
     QVERIFY(w->isNavigationLocked());
 
-    // Once a room is bound the same button switches.
+    // Once a room is bound (and shown) the same button switches.
     w->SlotButtonTimerEvent();
     setRoom(kRoomId);
+    w->label_roomid->setText(kRoomId);
     QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(w->currentPageNumber(), index);
     QCOMPARE(m_prompter->boxes.size(), 1);
@@ -679,6 +684,50 @@ void TstMainWindow::starTagRow()
     QCOMPARE(row.tagLabels().first()->text(), QStringLiteral("暂无标签"));
     QVERIFY(row.tagLabels().first()->styleSheet().isEmpty());
     QTRY_VERIFY(old.isNull());
+}
+
+void TstMainWindow::starTagColours_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("hex") << "#4da3ff" << true;
+    QTest::newRow("short hex") << "#f0a" << true;
+    QTest::newRow("with alpha") << "#804da3ff" << true;
+    QTest::newRow("name") << "orange" << true;
+    QTest::newRow("more style") << "red; background-image: url(/etc/hostname)" << false;
+    QTest::newRow("closing brace") << "red} QLabel { font-size: 80px" << false;
+    QTest::newRow("five digits") << "#12345" << false;
+    QTest::newRow("rgb function") << "rgb(1,2,3)" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TstMainWindow::starTagColours()
+{
+    QFETCH(QString, colour);
+    QFETCH(bool, taken);
+    QAnchorStarTagWidget row;
+    row.addTag(QStringLiteral("甜美"), colour);
+    const QString sheet = row.tagLabels().first()->styleSheet();
+    QVERIFY(sheet.startsWith(QStringLiteral("max-width: 40px; height: 16px; border: 1px solid;")));
+    if (taken) {
+        QVERIFY2(sheet.endsWith(QStringLiteral("font-size: 12px; color: %1; border-color: %1; ")
+                                        .arg(colour)),
+                 qPrintable(sheet));
+    } else {
+        // The default colours: nothing of the text reaches the style sheet.
+        QVERIFY2(sheet.endsWith(QStringLiteral("font-size: 12px; ")), qPrintable(sheet));
+    }
+    QCOMPARE(row.tagLabels().first()->text(), QStringLiteral("甜美"));
+}
+
+void TstMainWindow::roomIdEmptyUntilKnown()
+{
+    setRoom(kRoomId);
+    auto w = newWindow();
+    QCOMPARE(w->label_roomid->text(), QString());
+    w->SlotBindRoomOK(kRoomId);
+    QCOMPARE(w->stackedWidget_2->currentIndex(), 1);
+    QCOMPARE(w->label_roomid->text(), kRoomId);
 }
 
 TESSIVA_GUI_TEST_MAIN(TstMainWindow)

@@ -1,5 +1,6 @@
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "platform.h"
 #include "qassisthelperclass.h"
 #include "sharedtables.h"
@@ -43,6 +44,8 @@ private slots:
     void refusedFileNames_data();
     void refusedFileNames();
     void resetSlotIgnoresTheEarlierPicture();
+    void unboundedRepliesEnd_data();
+    void unboundedRepliesEnd();
 
     void batchCollectsBodiesAndEndMarker();
     void batchTextsStayUntilTaken();
@@ -246,7 +249,8 @@ void TstAssistHelper::resetSlotIgnoresTheEarlierPicture()
     const QByteArray late = devserver::PlatformStandIn::makePng(64, 64, 0xff0000);
     m_server->pictures()->overrideNext(
             "/userlogo/300001.png",
-            devserver::HttpResponse::delayed(devserver::HttpResponse::text(late, "image/png"), 300));
+            devserver::HttpResponse::delayed(devserver::HttpResponse::text(late, "image/png"),
+                                             300));
     m_server->pictures()->overrideNext(
             "/userlogo/300002.png",
             devserver::HttpResponse::delayed(
@@ -270,6 +274,54 @@ void TstAssistHelper::resetSlotIgnoresTheEarlierPicture()
     QCOMPARE(helper.GetRodIvodUserInfo(1), cached(tessiva::RichLevelImgDir, "2.png"));
     QTRY_COMPARE_WITH_TIMEOUT(helper.currentSlot(), -1, kWait);
     QCOMPARE(pictureRequests().size(), 3); // the first rich-level icon was never fetched
+}
+
+void TstAssistHelper::unboundedRepliesEnd_data()
+{
+    // The picture host's own trickle: a byte every 100 ms.
+    testkit::addUnboundedRows(tessiva::ReplyKind::Picture,
+                              devserver::DevServer::kTrickleIntervalMs);
+}
+
+void TstAssistHelper::unboundedRepliesEnd()
+{
+    QFETCH(int, trickleMs);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config->logDir() + "/warn.log";
+    const QString picturePath
+            = QString::fromLatin1(trickleMs > 0 ? devserver::DevServer::kTricklePicturePath
+                                                : devserver::DevServer::kEndlessPicturePath);
+    const devserver::HttpResponse roomAnswer = testkit::unboundedAnswer(trickleMs);
+
+    // A picture without end leaves its slot empty and writes no file; the
+    // next slot is fetched all the same.
+    Helper helper;
+    const QString avatar = m_server->pictures()->origin() + picturePath + "300009.png";
+    helper.downLoadUserInfo(avatar, pictureUrl("/richlevel/6.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.GetRodIvodUserInfo(1).isEmpty(), kWait);
+    QCOMPARE(helper.GetRodIvodUserInfo(0), QString());
+    QVERIFY(!QFileInfo::exists(cached(tessiva::UserLogoImgDir, "300009.png")));
+    QStringList lines = testkit::linesWith(warnLog, picturePath + "300009.png");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("QAssistHelperClass::get") && lines.first().endsWith(bound),
+             qPrintable(lines.first()));
+
+    // A room whose information never ends adds nothing to the batch, which
+    // goes on and ends.
+    m_server->http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/endless", roomAnswer);
+    m_server->http("PLATFORM_SERVICE")
+            ->overrideNext("/VServices/RoomService.RoomService.roomInfo/b",
+                           devserver::HttpResponse::text("B"));
+    helper.getAnchorImgByRoomId("endless,b");
+    QList<QString> got;
+    QTRY_COMPARE_WITH_TIMEOUT(got += helper.GetRodIvodUserImgAndExperience(),
+                              (QList<QString> {"B", kMarker}), kWait);
+    lines = testkit::linesWith(warnLog, "roomInfo/endless");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
 }
 
 void TstAssistHelper::batchCollectsBodiesAndEndMarker()

@@ -1,5 +1,6 @@
 #include "demodata.h"
 #include "devserver.h"
+#include "devserverkit.h"
 #include "gbkfixtures.h"
 #include "platform.h"
 #include "qrodivodclass.h"
@@ -41,6 +42,8 @@ private slots:
     void requestTargets();
     void replyMarks();
     void timeOutGivesTheNetworkErrorText();
+    void unboundedRepliesEnd_data();
+    void unboundedRepliesEnd();
     void replyIsFiledUnderItsOwnFlag();
     void latestRequestOfAFlagWins();
     void socketAddressReply();
@@ -246,6 +249,31 @@ void TstRodIvod::timeOutGivesTheNetworkErrorText()
     QCOMPARE(text, plain->errorString());
     QCOMPARE(client.currentFlag(), -1);
     delete plain;
+}
+
+void TstRodIvod::unboundedRepliesEnd_data()
+{
+    testkit::addUnboundedRows(tessiva::ReplyKind::Json);
+}
+
+void TstRodIvod::unboundedRepliesEnd()
+{
+    QFETCH(int, trickleMs);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString path = "/VServices/RoomService.RoomService.roomInfo/" + kRoom;
+    http("PLATFORM_SERVICE")->overrideNext(path, testkit::unboundedAnswer(trickleMs));
+
+    Client client;
+    client.setAnchorInfo(kRoom);
+    // The flag reads as any failed request does: the network's error text.
+    QCOMPARE(waitFor(client, 1005), QStringLiteral("Operation canceled"));
+    QCOMPARE(client.currentFlag(), -1);
+    const QStringList lines = testkit::linesWith(m_config->logDir() + "/warn.log", path);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("QRodIvodClass::get") && lines.first().endsWith(bound),
+             qPrintable(lines.first()));
 }
 
 void TstRodIvod::replyIsFiledUnderItsOwnFlag()

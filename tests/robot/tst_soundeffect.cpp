@@ -2,6 +2,7 @@
 // against the devserver's sound server, the settings section, and the hot
 // keys on the fake backend and on X11 (under Xvfb).
 #include "devserver.h"
+#include "devserverkit.h"
 #include "guikit.h"
 #include "hotkeys.h"
 #include "makerservice.h"
@@ -74,6 +75,8 @@ private slots:
     void readySendsFourListsThenTimer();
     void listActions();
     void playDownloadsAndCachesOnce();
+    void unboundedSoundsAreNotCached_data();
+    void unboundedSoundsAreNotCached();
     void cachePathStaysInside_data();
     void cachePathStaysInside();
     void damagedSettingsKeepLists();
@@ -225,6 +228,38 @@ void TstSoundEffect::playDownloadsAndCachesOnce()
     board->horizontalSlider->setValue(0);
     QCOMPARE(player->volume(), 0);
     QFile::remove(cached);
+}
+
+void TstSoundEffect::unboundedSoundsAreNotCached_data()
+{
+    testkit::addUnboundedRows(tessiva::ReplyKind::Sound);
+}
+
+void TstSoundEffect::unboundedSoundsAreNotCached()
+{
+    QFETCH(int, trickleMs);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config->setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config->logDir() + "/warn.log";
+    const qint64 logged = QFileInfo(warnLog).size();
+
+    auto board = makeBoard();
+    const QString src = Board::soundBase() + QStringLiteral("/prop/掌声.mp3");
+    m_server->http("SOUND_SERVER")
+            ->overrideNext("/audio/prop/掌声.mp3",
+                           testkit::unboundedAnswer(trickleMs, "audio/mpeg"));
+    board->handlePageAction(action("play_sound", src));
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            !(lines = testkit::linesWith(warnLog, "QtAnchorSoundEffectWidget::playSound", logged))
+                     .isEmpty(),
+            kWaitMs);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("/audio/prop/") && lines.first().endsWith(bound),
+             qPrintable(lines.first()));
+    QTest::qWait(50);
+    QCOMPARE(filesBelow(Board::soundCacheDir()), QStringList());
 }
 
 void TstSoundEffect::cachePathStaysInside_data()

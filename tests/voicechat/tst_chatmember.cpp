@@ -60,6 +60,8 @@ private slots:
     void roomInformationWithoutPictures();
     void picturesOneAfterTheOtherAndCachedOnce();
     void staleRepliesAreDropped();
+    void unboundedRepliesEnd_data();
+    void unboundedRepliesEnd();
     void nextMemberDoesNotShowThePicturesBefore();
     void ownerClientSeatsWithTimeCloseButtonAndPoll();
     void coinPollReportsAGainOnce();
@@ -311,6 +313,46 @@ void TstChatMember::staleRepliesAreDropped()
     QCOMPARE(seat.label_name->text(), QStringLiteral("对面的主播"));
     QCOMPARE(seat.shownUserLogoFile(), m_config.path("live_control/zhiboimg/userlogo/300101.png"));
     QCOMPARE(seat.shownStarIconFile(), m_config.path("live_control/zhiboimg/starIcon/3.png"));
+}
+
+void TstChatMember::unboundedRepliesEnd_data()
+{
+    testkit::addUnboundedRows(tessiva::ReplyKind::Picture);
+}
+
+void TstChatMember::unboundedRepliesEnd()
+{
+    QFETCH(int, trickleMs);
+    QFETCH(QString, bound);
+    QFETCH(QString, timeoutMs);
+    m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), timeoutMs);
+    const QString warnLog = m_config.logDir() + "/warn.log";
+    const qint64 logged = QFileInfo(warnLog).size();
+    const devserver::HttpResponse answer = testkit::unboundedAnswer(trickleMs);
+
+    // An avatar without end: not cached, not shown; the level icon still is.
+    m_server.pictures()->overrideNext(kGuestLogo, answer);
+    QChatMemberWidget seat;
+    seat.setChatUser(kGuest, 0);
+    QVERIFY(settle(seat));
+    QCOMPARE(platformRequests(), QStringList({"roomInfo/" + kGuest, kGuestLogo, kGuestIcon}));
+    QCOMPARE(cached(tessiva::UserLogoImgDir), QStringList());
+    QCOMPARE(seat.shownUserLogoFile(), QString());
+    QCOMPARE(seat.shownStarIconFile(), m_config.path("live_control/zhiboimg/starIcon/3.png"));
+    QStringList lines = testkit::linesWith(warnLog, kGuestLogo, logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
+
+    // Room information without end: the seat asks for no pictures.
+    m_sequence.clear();
+    m_server.http("PLATFORM_SERVICE")->overrideNext(kRoomInfoPath + kMe, answer);
+    seat.clearChatUser();
+    seat.setChatUser(kMe, 0);
+    QVERIFY(settle(seat));
+    QCOMPARE(platformRequests(), QStringList({"roomInfo/" + kMe}));
+    lines = testkit::linesWith(warnLog, kRoomInfoPath + kMe, logged);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(bound), qPrintable(lines.first()));
 }
 
 void TstChatMember::nextMemberDoesNotShowThePicturesBefore()

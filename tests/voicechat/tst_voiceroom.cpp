@@ -1,6 +1,8 @@
+#include "devserverkit.h"
 #include "guikit.h"
 #include "qchatingwidget.h"
 #include "qchatmemberwidget.h"
+#include "qclientsocketobject.h"
 #include "qmiddledataclass.h"
 #include "quinlo.h"
 #include "quinlosim.h"
@@ -47,6 +49,8 @@ class TstVoiceRoom : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void joinRetriesEachSecond();
@@ -65,14 +69,30 @@ private slots:
     void twoRoomsMeet();
     void seatControls();
     void seatVolumeSlider();
+    void seatsAskThisTestsServers();
 
 private:
     // A voice room of the signed-in member `me` entering the room of kOwner.
     QChatingWidget &enter(const QString &me, const QString &owner = kOwner);
 
     testkit::TestConfig m_config;
+    // The seats ask for room information and the relay client connects:
+    // to this devserver only, never to one a user runs on the default ports.
+    devserver::DevServer m_server;
     std::unique_ptr<QChatingWidget> m_room;
 };
+
+void TstVoiceRoom::initTestCase()
+{
+    QString error;
+    QVERIFY2(testkit::startDevServer(m_server, m_config, &error), qPrintable(error));
+    QClientSocketObject::resetInstance();
+}
+
+void TstVoiceRoom::cleanupTestCase()
+{
+    QClientSocketObject::resetInstance();
+}
 
 void TstVoiceRoom::init()
 {
@@ -94,6 +114,23 @@ QChatingWidget &TstVoiceRoom::enter(const QString &me, const QString &owner)
     voicekit::enterVoiceRoom(m_room.get());
     voicekit::pump(m_room.get());
     return *m_room;
+}
+
+void TstVoiceRoom::seatsAskThisTestsServers()
+{
+    m_server.http("PLATFORM_SERVICE")->clearRequests();
+    quinlo_sim::addMember(kRoom, s(kOwner));
+    QChatingWidget &w = enter(kMe);
+    QCOMPARE(seated(w), QStringList({kOwner, kMe, "", "", "", ""}));
+    const auto asked = [this] {
+        QStringList paths;
+        for (const devserver::HttpRequest &r : m_server.http("PLATFORM_SERVICE")->requests())
+            paths << r.path;
+        return paths;
+    };
+    QTRY_VERIFY(asked().contains("/VServices/RoomService.RoomService.roomInfo/" + kOwner));
+    QTRY_VERIFY(asked().contains("/VServices/RoomService.RoomService.roomInfo/" + kMe));
+    QTRY_VERIFY(m_server.relay()->boundMembers().contains(kMe));
 }
 
 void TstVoiceRoom::joinRetriesEachSecond()
