@@ -1,16 +1,17 @@
+#include "companions.h"
 #include "demodata.h"
 #include "devserver.h"
-#include "heartbeatservice.h"
 #include "guikit.h"
-#include "makerservice.h"
+#include "heartbeatservice.h"
 #include "lorquin.h"
+#include "makerservice.h"
 #include "ordwyn.h"
 #include "process.h"
 #include "qcustomlineedit.h"
 #include "qfindpasswordwidget.h"
 #include "qloginwidget.h"
-#include "qregisterwidget.h"
 #include "qmiddledataclass.h"
+#include "qregisterwidget.h"
 #include "qtessivaassistant.h"
 #include "qtinisetclass.h"
 #include "startupkit.h"
@@ -130,8 +131,10 @@ void TstLoginWidget::initTestCase()
 
     m_companionDir = m_config.path(QStringLiteral("companions"));
     QVERIFY(QDir().mkpath(m_companionDir));
+    // The double under this run's own names of both companions.
     for (const QString &name : QLoginWidget::companionExecutables())
-        QVERIFY(QFile::copy(QStringLiteral(PIPWICK_DOUBLE), m_companionDir + "/" + name));
+        QVERIFY(testkit::installProgram(QStringLiteral(PIPWICK_DOUBLE),
+                                        m_companionDir + "/" + name));
 }
 
 void TstLoginWidget::init()
@@ -225,7 +228,8 @@ void TstLoginWidget::form()
     QVERIFY(!w->isTimerActive());
     QCOMPARE(QLoginWidget::logoutNotice().size(), 69);
     QCOMPARE(QLoginWidget::companionExecutables(),
-             QStringList({QStringLiteral("Pipwick"), QStringLiteral("plugin_kv")}));
+             QStringList({tessiva::companion::pipwickExecutable(),
+                          tessiva::companion::pluginExecutable()}));
     testkit::saveScreenshot(w.get(), QStringLiteral("login"));
 }
 
