@@ -367,6 +367,9 @@ void TestWebBridge::profileStaysOutOfHome()
     QVERIFY(!profile->isOffTheRecord());
     QCOMPARE(profile->persistentStoragePath(), m_config->path(QStringLiteral("webengine")));
     QCOMPARE(profile->cachePath(), m_config->path(QStringLiteral("webengine/cache")));
+    // The HTTP cache is kept in memory: nothing of it lands on disk at all.
+    QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+    QVERIFY(!QFileInfo::exists(profile->cachePath()));
     QVERIFY(QFileInfo(profile->persistentStoragePath()).isDir());
 
     // Pages were loaded and cookies set: none of it may be kept in the
