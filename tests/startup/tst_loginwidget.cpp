@@ -509,6 +509,8 @@ void TstLoginWidget::exitStopsTheCompanions()
             QTest::mouseClick(w->mainWindow()->findChild<QPushButton *>("pushButton_close"),
                               Qt::LeftButton);
         } else if (how == QLatin1String("notice")) {
+            // Asks of the watch's own timer before the notice do not count.
+            w->heartbeatAsked = 0;
             w->heartbeat = QLoginWidget::logoutNotice();
             w->SlotTimerEvent();
         } else {
