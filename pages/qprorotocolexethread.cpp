@@ -49,7 +49,7 @@ void QProrotocolExeThread::run()
 
 bool QProrotocolExeThread::companionPresent()
 {
-    return QFileInfo(tessiva::companion::executablePath(tessiva::companion::PipwickExecutable))
+    return QFileInfo(tessiva::companion::executablePath(tessiva::companion::pipwickExecutable()))
             .isFile();
 }
 
@@ -112,7 +112,7 @@ void QProrotocolExeThread::SlotTimerEvent()
 {
     if (!m_bActive || !canStart())
         return;
-    if (!tessiva::process::findByName(tessiva::companion::PipwickExecutable).isEmpty())
+    if (!tessiva::process::findByName(tessiva::companion::pipwickExecutable()).isEmpty())
         return;
     launchExe();
 }

@@ -1,5 +1,6 @@
 #include "qrodivodassistantwidget.h"
 
+#include "companions.h"
 #include "process.h"
 #include "qloadallurlclass.h"
 #include "qprompter.h"
@@ -10,8 +11,6 @@
 #include <QProcess>
 #include <QStyle>
 #include <QUrl>
-
-const QString QRodIvodAssistantWidget::kPluginName = QStringLiteral("plugin_kv");
 
 QRodIvodAssistantWidget::QRodIvodAssistantWidget(QWidget *parent) : QWidget(parent)
 {
@@ -41,9 +40,14 @@ QRodIvodAssistantWidget::~QRodIvodAssistantWidget()
     }
 }
 
+QString QRodIvodAssistantWidget::pluginName()
+{
+    return tessiva::companion::pluginExecutable();
+}
+
 QString QRodIvodAssistantWidget::pluginPath()
 {
-    return tessiva::Settings::companionDir() + QLatin1Char('/') + kPluginName;
+    return tessiva::companion::executablePath(pluginName());
 }
 
 void QRodIvodAssistantWidget::on_pushButton_plugin_clicked()
@@ -59,7 +63,7 @@ void QRodIvodAssistantWidget::on_pushButton_plugin_clicked()
         showRunning(true);
     } else {
         showRunning(false);
-        tessiva::process::stopByName(kPluginName);
+        tessiva::process::stopByName(pluginName());
     }
     m_bStopped = !m_bStopped;
 }

@@ -18,8 +18,9 @@ class QRodIvodAssistantWidget : public QWidget, private Ui::QRodIvodAssistantWid
 {
     Q_OBJECT
 public:
-    // The plug-in's executable name, in the companion folder.
-    static const QString kPluginName;
+    // The plug-in's executable name, in the companion folder ("plugin_kv"
+    // unless the COMPANION_PLUGIN setting names another).
+    static QString pluginName();
 
     explicit QRodIvodAssistantWidget(QWidget *parent = nullptr);
     ~QRodIvodAssistantWidget() override;

@@ -83,6 +83,11 @@ QWebEngineProfile *QLoadAllUrlClass::webProfile()
                                         QCoreApplication::instance());
         profile->setPersistentStoragePath(dir + QLatin1String(kProfileFolder));
         profile->setCachePath(dir + QLatin1String(kCacheFolder));
+        // A cache in memory starts empty and never outlives the process. A
+        // cache on disk would have to be cleared for each view, and that
+        // clearing runs on in the engine: a process that ends while it runs
+        // has the engine free the profile's cache path twice at exit.
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     }
     return profile;
 }
@@ -104,7 +109,6 @@ void QLoadAllUrlClass::initWebView(QWebEngineView *view)
         view->setPage(page);
     }
 
-    profile->clearHttpCache();
     profile->clearAllVisitedLinks();
     QWebEngineCookieStore *cookies = profile->cookieStore();
     cookies->deleteAllCookies();

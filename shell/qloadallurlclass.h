@@ -34,8 +34,10 @@ public:
     QString getUrl(const int &page) const;
 
     // Prepares a view before its first page: no context menu, the view's page
-    // on the program's web profile, whose HTTP cache, visited links and
-    // cookies are cleared. Clearing affects every view of the program.
+    // on the program's web profile, whose visited links and cookies are
+    // cleared. Clearing affects every view of the program. The profile's HTTP
+    // cache is kept in memory only, so no page is ever served from a cache
+    // an earlier run of the program left behind.
     void initWebView(QWebEngineView *view);
 
     // Loads the page into the view; a number without a page leaves the view
@@ -47,8 +49,9 @@ public:
     void loadHistoryUrl(QWebEngineView *view, const QString &roomId);
 
     // The web profile of every embedded page of the program: one cookie
-    // store, HTTP cache and list of visited links, kept under
-    // "<configuration location>/webengine" (never the user's home defaults).
+    // store, HTTP cache and list of visited links. Its stored data is kept
+    // under "<configuration location>/webengine" (never the user's home
+    // defaults); the HTTP cache lives in memory and ends with the process.
     // Created on first use with the configuration location of that moment;
     // it lives as long as the application object.
     static QWebEngineProfile *webProfile();

@@ -51,11 +51,9 @@ const QString &QLoginWidget::logoutNotice()
     return notice;
 }
 
-const QStringList &QLoginWidget::companionExecutables()
+QStringList QLoginWidget::companionExecutables()
 {
-    static const QStringList names {tessiva::companion::PipwickExecutable,
-                                    QStringLiteral("plugin_kv")};
-    return names;
+    return {tessiva::companion::pipwickExecutable(), tessiva::companion::pluginExecutable()};
 }
 
 QLoginWidget::QLoginWidget(QWidget *parent)

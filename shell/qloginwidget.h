@@ -44,8 +44,9 @@ public:
 
     // The heartbeat's notice of a login elsewhere, compared whole.
     static const QString &logoutNotice();
-    // Executable names of the companion programs stopped at exit.
-    static const QStringList &companionExecutables();
+    // Executable names of the companion programs stopped at exit: the
+    // popularity companion, then the CPU plug-in.
+    static QStringList companionExecutables();
 
     explicit QLoginWidget(QWidget *parent = nullptr);
     ~QLoginWidget() override;

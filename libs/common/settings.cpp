@@ -57,6 +57,12 @@ const QList<Settings::Entry> kEntries = {
         {"HTTP_TIMEOUT_MS", "30000", "transfer time-out of every request, in milliseconds"},
         {"COMPANION_DIR", "",
          "folder of the companion executables (default: the program's own folder)"},
+        {"COMPANION_PIPWICK", "Pipwick",
+         "file name of the popularity companion in the companion folder, and the process name "
+         "it is found and stopped by"},
+        {"COMPANION_PLUGIN", "plugin_kv",
+         "file name of the CPU plug-in in the companion folder, and the process name it is "
+         "stopped by"},
 };
 
 const Settings::Entry *findEntry(const QString &name)

@@ -20,7 +20,7 @@ QPipwickManager::QPipwickManager() : m_cipher(QAesCipher::getInstance()) { }
 
 QString QPipwickManager::executableName()
 {
-    return tessiva::companion::PipwickExecutable;
+    return tessiva::companion::pipwickExecutable();
 }
 
 QString QPipwickManager::executablePath()

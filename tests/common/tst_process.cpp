@@ -10,8 +10,9 @@
 #include <unistd.h>
 
 // Starting and stopping children by executable name, with the companion test
-// double copied under the names each case needs (names of their own, so that
-// tests running beside this one never lose their companions).
+// double copied under the names each case needs: names of this run's own
+// (testkit::uniqueProgramName), so that tests and programs running beside
+// this one are neither counted nor stopped.
 class TstProcess : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,11 @@ private:
     QTemporaryDir m_dir;
     QObject *m_owner = nullptr; // owner of the children of one case
     QString m_record;
+    // The double's names: one, the same with a character more, and with one
+    // character less.
+    const QString m_name = testkit::uniqueProgramName(QStringLiteral("Tessdouble"));
+    const QString m_longer = m_name + QLatin1Char('2');
+    const QString m_shorter = m_name.chopped(1);
 };
 
 void TstProcess::initTestCase()
@@ -51,8 +57,8 @@ void TstProcess::init()
 
 void TstProcess::cleanup()
 {
-    for (const char *name : {"Tessdouble", "Tessdouble2", "Tessdoubl"})
-        tessiva::process::stopByName(QLatin1String(name), 500);
+    for (const QString &name : {m_name, m_longer, m_shorter})
+        tessiva::process::stopByName(name, 500);
     // Every child has ended, so every process object frees itself.
     QTRY_VERIFY(m_owner->children().isEmpty());
     delete m_owner;
@@ -64,9 +70,7 @@ void TstProcess::cleanup()
 QString TstProcess::install(const QString &name)
 {
     const QString path = m_dir.filePath(name);
-    if (!QFile::exists(path))
-        QFile::copy(QStringLiteral(PIPWICK_DOUBLE), path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testkit::installProgram(QStringLiteral(PIPWICK_DOUBLE), path);
     return path;
 }
 
@@ -83,54 +87,54 @@ void TstProcess::missingFileStartsNothing()
 
 void TstProcess::ownedChildIsStoppedAndFreed()
 {
-    QPointer<QProcess> child = tessiva::process::startOwned(install("Tessdouble"),
-                                                            {"one", "", "two words"}, m_owner);
+    QPointer<QProcess> child
+            = tessiva::process::startOwned(install(m_name), {"one", "", "two words"}, m_owner);
     QVERIFY(child);
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
     const QStringList fields = lines.first().split('\t');
     QCOMPARE(fields.mid(1), QStringList({"one", "", "two words"}));
     const qint64 pid = fields.first().toLongLong();
-    QCOMPARE(tessiva::process::findByName("Tessdouble"), QList<qint64> {pid});
+    QCOMPARE(tessiva::process::findByName(m_name), QList<qint64> {pid});
 
-    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
+    QCOMPARE(tessiva::process::stopByName(m_name), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
-    QVERIFY(tessiva::process::findByName("Tessdouble").isEmpty());
+    QVERIFY(tessiva::process::findByName(m_name).isEmpty());
     // The process object goes once its child has ended.
     QTRY_VERIFY(child.isNull());
 }
 
 void TstProcess::stopMatchesTheWholeName()
 {
-    QVERIFY(tessiva::process::startOwned(install("Tessdouble2"), {"longer"}, m_owner));
-    QVERIFY(tessiva::process::startOwned(install("Tessdoubl"), {"shorter"}, m_owner));
-    QVERIFY(tessiva::process::startOwned(install("Tessdouble"), {"exact"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install(m_longer), {"longer"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install(m_shorter), {"shorter"}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install(m_name), {"exact"}, m_owner));
     QCOMPARE(records(3).size(), 3);
 
-    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
-    QVERIFY(tessiva::process::findByName("Tessdouble").isEmpty());
-    QCOMPARE(tessiva::process::findByName("Tessdouble2").size(), 1);
-    QCOMPARE(tessiva::process::findByName("Tessdoubl").size(), 1);
-    QCOMPARE(tessiva::process::stopByName("tessdouble2"), 0); // case counts
+    QCOMPARE(tessiva::process::stopByName(m_name), 1);
+    QVERIFY(tessiva::process::findByName(m_name).isEmpty());
+    QCOMPARE(tessiva::process::findByName(m_longer).size(), 1);
+    QCOMPARE(tessiva::process::findByName(m_shorter).size(), 1);
+    QCOMPARE(tessiva::process::stopByName(m_longer.toLower()), 0); // case counts
 }
 
 void TstProcess::stopsProcessesWeDidNotStart()
 {
-    const qint64 pid = tessiva::process::startDetached(install("Tessdouble"), {"detached"});
+    const qint64 pid = tessiva::process::startDetached(install(m_name), {"detached"});
     QVERIFY(pid > 0);
     QCOMPARE(records(1).size(), 1);
-    QCOMPARE(tessiva::process::stopByName("Tessdouble"), 1);
+    QCOMPARE(tessiva::process::stopByName(m_name), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
 }
 
 void TstProcess::stubbornProcessIsKilled()
 {
     qputenv("TESSIVA_PIPWICK_STUBBORN", "1");
-    QVERIFY(tessiva::process::startOwned(install("Tessdouble"), {}, m_owner));
+    QVERIFY(tessiva::process::startOwned(install(m_name), {}, m_owner));
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
     const qint64 pid = lines.first().section('\t', 0, 0).toLongLong();
-    QCOMPARE(tessiva::process::stopByName("Tessdouble", 200), 1);
+    QCOMPARE(tessiva::process::stopByName(m_name, 200), 1);
     QVERIFY(!tessiva::process::isRunning(pid));
 }
 
@@ -139,8 +143,7 @@ void TstProcess::chattyChildDoesNotBlock()
     // Far more than a pipe holds: the child gets past it only because its
     // output goes nowhere, and nothing of it piles up in this process.
     qputenv("TESSIVA_PIPWICK_CHATTY", "4096");
-    QPointer<QProcess> child
-            = tessiva::process::startOwned(install("Tessdouble"), {"chatty"}, m_owner);
+    QPointer<QProcess> child = tessiva::process::startOwned(install(m_name), {"chatty"}, m_owner);
     QVERIFY(child);
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
@@ -154,10 +157,30 @@ void TstProcess::chattyChildDoesNotBlock()
 
 void TstProcess::neverStopsItself()
 {
-    const QString self = tessiva::process::executableName(::getpid());
-    QCOMPARE(self, QStringLiteral("tst_process"));
-    QVERIFY(tessiva::process::findByName(self).contains(::getpid()));
-    QCOMPARE(tessiva::process::stopByName(self, 100), 0);
+    // Run as a copy of this test under a name of its own, so that stopping by
+    // its own name reaches no other copy of this test on the machine.
+    const QByteArray childMark = "TESSIVA_TST_PROCESS_SELF";
+    if (qEnvironmentVariableIsSet(childMark.constData())) {
+        const QString self = tessiva::process::executableName(::getpid());
+        QCOMPARE(self, qEnvironmentVariable(childMark.constData()));
+        QVERIFY(tessiva::process::findByName(self).contains(::getpid()));
+        QCOMPARE(tessiva::process::stopByName(self, 100), 0);
+        return;
+    }
+    const QString name = testkit::uniqueProgramName(QStringLiteral("tst_process"));
+    const QString copy = m_dir.filePath(name);
+    QVERIFY(testkit::installProgram(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childMark), name);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("neverStopsItself")});
+    QVERIFY(child.waitForFinished(30000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : TstProcess::neverStopsItself()"), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TstProcess)

@@ -1,3 +1,4 @@
+#include "companions.h"
 #include "settings.h"
 #include "testkit.h"
 
@@ -16,6 +17,8 @@ private slots:
     void timeoutFallsBackOnBadValues_data();
     void timeoutFallsBackOnBadValues();
     void unknownNameIsEmpty();
+    void companionNames_data();
+    void companionNames();
 };
 
 void TstSettings::strengthOrder_data()
@@ -101,6 +104,48 @@ void TstSettings::unknownNameIsEmpty()
     testkit::TestConfig config;
     QVERIFY(Settings::value(QStringLiteral("NO_SUCH_THING")).isEmpty());
     QVERIFY(Settings::names().contains(QStringLiteral("SOCKET_SCHEDULER")));
+}
+
+void TstSettings::companionNames_data()
+{
+    QTest::addColumn<QString>("value"); // null: not set
+    QTest::addColumn<QString>("pipwick");
+    QTest::addColumn<QString>("plugin");
+    QTest::newRow("not set") << QString() << "Pipwick"
+                             << "plugin_kv";
+    QTest::newRow("set") << " Pipwick-run 7 "
+                         << "Pipwick-run 7"
+                         << "Pipwick-run 7";
+    QTest::newRow("blank") << "  "
+                           << "Pipwick"
+                           << "plugin_kv";
+    QTest::newRow("a path") << "../bin/Pipwick"
+                            << "Pipwick"
+                            << "plugin_kv";
+    QTest::newRow("dot dot") << ".."
+                             << "Pipwick"
+                             << "plugin_kv";
+}
+
+void TstSettings::companionNames()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, pipwick);
+    QFETCH(QString, plugin);
+    testkit::TestConfig config;
+    // The test configuration gives the companions names of this run's own.
+    QVERIFY(tessiva::companion::pipwickExecutable().startsWith(QLatin1String("Pipwick-")));
+    QVERIFY(tessiva::companion::pluginExecutable().startsWith(QLatin1String("plugin_kv-")));
+    QVERIFY(tessiva::companion::pipwickExecutable() != tessiva::companion::pluginExecutable());
+    for (const QString name : {"COMPANION_PIPWICK", "COMPANION_PLUGIN"}) {
+        config.clearOverride(name);
+        if (!value.isNull())
+            config.setIniValue(name, value);
+    }
+    QCOMPARE(tessiva::companion::pipwickExecutable(), pipwick);
+    QCOMPARE(tessiva::companion::pluginExecutable(), plugin);
+    config.setOverride(QStringLiteral("COMPANION_DIR"), QStringLiteral("/opt/tessiva"));
+    QCOMPARE(tessiva::companion::executablePath(pipwick), "/opt/tessiva/" + pipwick);
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

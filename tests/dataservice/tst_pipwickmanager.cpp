@@ -1,4 +1,5 @@
 #include "brennick.h"
+#include "companions.h"
 #include "gbkfixtures.h"
 #include "makerservice.h"
 #include "process.h"
@@ -10,7 +11,8 @@
 #include <QtTest>
 
 // The companion launcher through the library facade, with the companion test
-// double installed in a temporary companion folder.
+// double installed in a temporary companion folder under this run's own
+// companion name.
 class TstPipwickManager : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ private slots:
 private:
     QStringList records(int atLeast);
     int processObjects() const;
+    static QString name() { return tessiva::companion::pipwickExecutable(); }
+    static QList<qint64> companions() { return tessiva::process::findByName(name()); }
 
     testkit::TestConfig m_config;
     QString m_dir;
@@ -40,7 +44,8 @@ void TstPipwickManager::initTestCase()
     QVERIFY(m_config.isValid());
     m_dir = m_config.path(QStringLiteral("companions"));
     QVERIFY(QDir().mkpath(m_dir));
-    QVERIFY(QFile::copy(QStringLiteral(PIPWICK_DOUBLE), m_dir + "/Pipwick"));
+    QVERIFY(name() != QLatin1String("Pipwick"));
+    QVERIFY(testkit::installProgram(QStringLiteral(PIPWICK_DOUBLE), m_dir + "/" + name()));
     m_record = m_config.path(QStringLiteral("pipwick-record.txt"));
     qputenv("TESSIVA_PIPWICK_RECORD", QFile::encodeName(m_record));
     m_lib = Brennick::getInstance();
@@ -54,10 +59,10 @@ void TstPipwickManager::init()
 void TstPipwickManager::cleanup()
 {
     m_lib->send_stop_Pipwick_exe();
-    QVERIFY(tessiva::process::findByName("Pipwick").isEmpty());
+    QFile::remove(m_record);
+    QVERIFY(companions().isEmpty());
     // Each start's process object goes when its companion has ended.
     QTRY_COMPARE(processObjects(), 0);
-    QFile::remove(m_record);
 }
 
 int TstPipwickManager::processObjects() const
@@ -74,9 +79,9 @@ void TstPipwickManager::defaultFolderIsTheProgramFolder()
 {
     m_config.clearOverride(QStringLiteral("COMPANION_DIR"));
     QCOMPARE(brennick::QPipwickManager::executablePath(),
-             QCoreApplication::applicationDirPath() + "/Pipwick");
+             QCoreApplication::applicationDirPath() + "/" + name());
     m_config.setOverride(QStringLiteral("COMPANION_DIR"), m_dir);
-    QCOMPARE(brennick::QPipwickManager::executablePath(), m_dir + "/Pipwick");
+    QCOMPARE(brennick::QPipwickManager::executablePath(), m_dir + "/" + name());
 }
 
 void TstPipwickManager::startsWithTwoProtectedArguments_data()
@@ -111,7 +116,7 @@ void TstPipwickManager::startsWithTwoProtectedArguments()
     QCOMPARE(fields.at(2).size(), secondLength);
     QCOMPARE(devserver::MakerService::unprotect(fields.at(1)), first);
     QCOMPARE(devserver::MakerService::unprotect(fields.at(2)), second);
-    QCOMPARE(tessiva::process::findByName("Pipwick"), QList<qint64> {fields.first().toLongLong()});
+    QCOMPARE(companions(), QList<qint64> {fields.first().toLongLong()});
     QCOMPARE(processObjects(), 1);
 }
 
@@ -126,7 +131,7 @@ void TstPipwickManager::startStopsTheRunningCompanionFirst()
     QCOMPARE(lines.size(), 2);
     QVERIFY(!tessiva::process::isRunning(firstPid));
     const QStringList second = lines.at(1).split('\t');
-    QCOMPARE(tessiva::process::findByName("Pipwick"), QList<qint64> {second.first().toLongLong()});
+    QCOMPARE(companions(), QList<qint64> {second.first().toLongLong()});
     QCOMPARE(devserver::MakerService::unprotect(second.at(1)), QStringLiteral("100002"));
     QCOMPARE(devserver::MakerService::unprotect(second.at(2)), QStringLiteral("500"));
     // The first process object went with its companion.
@@ -136,7 +141,7 @@ void TstPipwickManager::startStopsTheRunningCompanionFirst()
 void TstPipwickManager::missingFileStartsAndStopsNothing()
 {
     const qint64 running
-            = tessiva::process::startDetached(m_dir + "/Pipwick", {QStringLiteral("other")});
+            = tessiva::process::startDetached(m_dir + "/" + name(), {QStringLiteral("other")});
     QVERIFY(running > 0);
     QCOMPARE(records(1).size(), 1);
 
@@ -152,7 +157,7 @@ void TstPipwickManager::missingFileStartsAndStopsNothing()
 
 void TstPipwickManager::stopEndsCompanionsStartedElsewhere()
 {
-    const qint64 pid = tessiva::process::startDetached(m_dir + "/Pipwick", {});
+    const qint64 pid = tessiva::process::startDetached(m_dir + "/" + name(), {});
     QVERIFY(pid > 0);
     QCOMPARE(records(1).size(), 1);
     m_lib->send_stop_Pipwick_exe();

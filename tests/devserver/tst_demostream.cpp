@@ -131,11 +131,25 @@ void TstDemoStream::naturalStreamWithoutRate()
     QCOMPARE(room->demoRate(), 0);
     room->setDemoRate(-5);
     QCOMPARE(room->demoRate(), 0);
-    // One message a tick, a burst of 2 or 4 now and then, whatever the time.
-    for (int i = 0; i < 50; ++i) {
-        const int made = room->pushDemoTick(i * 100);
-        QVERIFY2(made == 1 || made == 2 || made == 4, qPrintable(QString::number(made)));
+    // One message a tick, a burst of 2 or 4 now and then (one tick in ten
+    // each), whatever the time. Over 2000 ticks every kind shows, in about
+    // those shares (each bound lies over eight standard deviations away).
+    QMap<int, int> ticksOf; // messages of a tick -> ticks
+    const quint64 before = room->demoProduced();
+    quint64 total = 0;
+    const QList<qint64> times = {0, 10, 100, 3600 * 1000};
+    for (int i = 0; i < 2000; ++i) {
+        const int made = room->pushDemoTick(times.at(i % times.size()));
+        ++ticksOf[made];
+        total += quint64(made);
     }
+    QCOMPARE(ticksOf.keys(), QList<int>({1, 2, 4}));
+    QVERIFY2(ticksOf.value(1) > 1400 && ticksOf.value(1) < 1800,
+             qPrintable(QString::number(ticksOf.value(1))));
+    for (int burst : {2, 4})
+        QVERIFY2(ticksOf.value(burst) > 80 && ticksOf.value(burst) < 320,
+                 qPrintable(QString::number(ticksOf.value(burst))));
+    QCOMPARE(room->demoProduced() - before, total);
 }
 
 void TstDemoStream::commandLine()

@@ -2,10 +2,12 @@
 
 #include "textcodec.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTest>
@@ -16,10 +18,27 @@
 
 namespace testkit {
 
+QString uniqueProgramName(const QString &base)
+{
+    return QStringLiteral("%1-%2-%3")
+            .arg(base)
+            .arg(QCoreApplication::applicationPid())
+            .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+bool installProgram(const QString &source, const QString &path)
+{
+    if (!QFile::exists(path) && !QFile::copy(source, path))
+        return false;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TestConfig::TestConfig(bool withLogFolder)
 {
     setOverride(QStringLiteral("CONFIG_DIR"), m_dir.path());
     setOverride(QStringLiteral("SETTINGS"), settingsFile());
+    setOverride(QStringLiteral("COMPANION_PIPWICK"), uniqueProgramName(QStringLiteral("Pipwick")));
+    setOverride(QStringLiteral("COMPANION_PLUGIN"), uniqueProgramName(QStringLiteral("plugin_kv")));
     if (withLogFolder)
         QDir().mkpath(logDir());
 }

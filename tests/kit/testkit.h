@@ -12,9 +12,20 @@ class QProcess;
 
 namespace testkit {
 
+// A name of its own for a program that a test starts and that is found or
+// stopped by name: base, a dash, this process's id and a random mark. Other
+// suites, and the user's own programs, never run under it.
+QString uniqueProgramName(const QString &base);
+
+// Copies a program (a test double, the program itself) to path and makes it
+// executable for its owner. Whether the copy is there.
+bool installProgram(const QString &source, const QString &path);
+
 // A temporary configuration location and settings file for one test, with
 // setting overrides through the environment. Everything it changed is put
-// back when it goes.
+// back when it goes. The companion executables get names of their own
+// (uniqueProgramName), so that nothing this test starts or stops by name
+// meets the user's companions or another suite's.
 class TestConfig
 {
 public:

@@ -475,8 +475,7 @@ void TstPlatformLogin::signInOnLoginPageReportsCookie()
     // login cookie is reported as it was set.
     QVERIFY(signIn(widget, devserver::demo::kPlatformLoginName,
                    devserver::demo::kPlatformLoginPassword));
-    QVERIFY(reported.wait(kEngineTimeoutMs) || reported.count() == 1);
-    QCOMPARE(reported.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kEngineTimeoutMs);
     QCOMPARE(reported.at(0).at(0).toString(), QLatin1String(devserver::demo::kCookie));
     QCOMPARE(widget->loginType(), -1);
     QVERIFY(log.added.size() >= 2);
@@ -527,8 +526,7 @@ void TstPlatformLogin::newOpeningReportsAgain()
 
     QVERIFY(signIn(widget, devserver::demo::kViewerLoginName,
                    devserver::demo::kViewerLoginPassword));
-    QVERIFY(reported.wait(kEngineTimeoutMs) || reported.count() == 1);
-    QCOMPARE(reported.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kEngineTimeoutMs);
     QCOMPARE(reported.at(0).at(0).toString(), viewerCookie());
     const devserver::PlatformSignIn last = server()->loginPages()->signIns().constLast();
     QCOMPARE(last.page, QStringLiteral("weixin"));

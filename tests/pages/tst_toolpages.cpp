@@ -148,8 +148,8 @@ void TstToolPages::init()
 void TstToolPages::cleanup()
 {
     m_prompter.reset();
-    tessiva::process::stopByName(QRodIvodAssistantWidget::kPluginName);
-    QFile::remove(m_companions + QStringLiteral("/plugin_kv"));
+    tessiva::process::stopByName(QRodIvodAssistantWidget::pluginName());
+    QFile::remove(QRodIvodAssistantWidget::pluginPath());
 }
 
 void TstToolPages::cleanupTestCase()
@@ -243,8 +243,11 @@ void TstToolPages::checkState(QRodIvodAssistantWidget &w, bool runs)
 
 void TstToolPages::pluginStartAndStop()
 {
-    QVERIFY(QFile::copy(QStringLiteral(PLUGIN_DOUBLE), m_companions + "/plugin_kv"));
-    QCOMPARE(QRodIvodAssistantWidget::pluginPath(), m_companions + "/plugin_kv");
+    // The double under this run's own plug-in name.
+    const QString name = QRodIvodAssistantWidget::pluginName();
+    QVERIFY(name.startsWith(QLatin1String("plugin_kv-")));
+    QVERIFY(testkit::installProgram(QStringLiteral(PLUGIN_DOUBLE), m_companions + "/" + name));
+    QCOMPARE(QRodIvodAssistantWidget::pluginPath(), m_companions + "/" + name);
     QRodIvodAssistantWidget w;
     w.resize(1132, 499);
     w.show();
@@ -256,7 +259,7 @@ void TstToolPages::pluginStartAndStop()
     const QStringList starts = testkit::waitForLines(m_record, 1);
     QCOMPARE(starts.size(), 1);
     const qint64 pid = starts.first().section('\t', 0, 0).toLongLong();
-    QCOMPARE(tessiva::process::findByName("plugin_kv"), QList<qint64> {pid});
+    QCOMPARE(tessiva::process::findByName(name), QList<qint64> {pid});
     QCOMPARE(m_prompter->boxes.size(), 0);
     testkit::saveScreenshot(&w, QStringLiteral("tools_page_running"));
 
@@ -264,16 +267,16 @@ void TstToolPages::pluginStartAndStop()
     QTest::mouseClick(toggle(w), Qt::LeftButton);
     checkState(w, false);
     QVERIFY(!tessiva::process::isRunning(pid));
-    QVERIFY(tessiva::process::findByName("plugin_kv").isEmpty());
+    QVERIFY(tessiva::process::findByName(name).isEmpty());
 
     // And again.
     QTest::mouseClick(toggle(w), Qt::LeftButton);
     checkState(w, true);
     QCOMPARE(testkit::waitForLines(m_record, 2).size(), 2);
-    QCOMPARE(tessiva::process::findByName("plugin_kv").size(), 1);
+    QCOMPARE(tessiva::process::findByName(name).size(), 1);
     QTest::mouseClick(toggle(w), Qt::LeftButton);
     checkState(w, false);
-    QVERIFY(tessiva::process::findByName("plugin_kv").isEmpty());
+    QVERIFY(tessiva::process::findByName(name).isEmpty());
     QCOMPARE(testkit::readFile(m_record).count('\n'), 2);
 }
 
@@ -289,7 +292,8 @@ void TstToolPages::pluginMissing()
     QVERIFY(!QFile::exists(m_record));
 
     // Once the file is there, the next click starts it.
-    QVERIFY(QFile::copy(QStringLiteral(PLUGIN_DOUBLE), m_companions + "/plugin_kv"));
+    QVERIFY(testkit::installProgram(QStringLiteral(PLUGIN_DOUBLE),
+                                    QRodIvodAssistantWidget::pluginPath()));
     QTest::mouseClick(toggle(w), Qt::LeftButton);
     checkState(w, true);
     QCOMPARE(testkit::waitForLines(m_record, 1).size(), 1);

@@ -7,6 +7,7 @@
 #include "testkit.h"
 #include "textcodec.h"
 
+#include <QNetworkAccessManager>
 #include <QtTest>
 
 #include <memory>
@@ -357,9 +358,13 @@ void TstAssistHelper::batchTextsStayUntilTaken()
                           devserver::HttpResponse::text("A"));
     service->overrideNext("/VServices/RoomService.RoomService.roomInfo/b",
                           devserver::HttpResponse::text("B"));
+    // The first batch has ended (its reply handled) before the next starts.
+    auto *network = helper.findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    QSignalSpy replies(network, &QNetworkAccessManager::finished);
     helper.getAnchorImgByRoomId("a");
-    QTRY_COMPARE_WITH_TIMEOUT(service->requests().size(), 1, kWait);
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, kWait);
+    QCOMPARE(service->requests().size(), 1);
     helper.getAnchorImgByRoomId("b");
     QList<QString> got;
     QTRY_COMPARE_WITH_TIMEOUT(got += helper.GetRodIvodUserImgAndExperience(),

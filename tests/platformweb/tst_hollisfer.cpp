@@ -14,7 +14,8 @@ const QString kRoom = QString::fromUtf8(devserver::demo::kRoomId);
 
 // The shared library through its exports only, as the program and the PK
 // library bind it, against the stand-in services. The facade is one object
-// per process, so the steps build on each other.
+// per process; a step that needs the session (the current user and the
+// anchor of the bound room) sets it up itself.
 class TstHollisfer : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,18 @@ private:
     static QJsonObject object(const QString &text)
     {
         return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+    // The current platform user (from the cookie) and the anchor of the
+    // bound room, as the session chain reads them; their replies.
+    QJsonObject readCurrentUser()
+    {
+        Hollisfer::getInstance()->get_info_from_url(QString::fromUtf8(devserver::demo::kCookie));
+        return object(waitFor(1001));
+    }
+    QJsonObject readAnchor()
+    {
+        Hollisfer::getInstance()->setAnchorInfo(kRoom);
+        return object(waitFor(1005));
     }
 
     testkit::TestConfig m_config;
@@ -139,8 +152,7 @@ void TstHollisfer::sessionChain()
     QVERIFY(QFileInfo(facade->GetRodIvodUserInfo(1)).isFile());
 
     // Anchor of the bound room, its pictures and its star tags.
-    facade->setAnchorInfo(kRoom);
-    const QJsonObject anchor = object(waitFor(1005)).value("data").toObject();
+    const QJsonObject anchor = readAnchor().value("data").toObject();
     QCOMPARE(anchor.value("roomId").toString(), kRoom);
     facade->downLoadUserInfo_anchor(anchor.value("userLogo").toString(),
                                     anchor.value("starIcon").toString());
@@ -192,6 +204,10 @@ void TstHollisfer::socketAddressForPkRooms()
 void TstHollisfer::muteAndKick()
 {
     Hollisfer *facade = Hollisfer::getInstance();
+    // The requests name the signed-in user and the bound room.
+    QVERIFY(!readCurrentUser().isEmpty());
+    QVERIFY(!readAnchor().isEmpty());
+    m_server.platform()->clearRoomManageRequests();
     facade->banChat_user("unused", "300002", QStringLiteral("路过的观众"));
     facade->kickoff_user("unused", "300002", R"(x","1","9)");
     QTRY_COMPARE_WITH_TIMEOUT(m_server.platform()->roomManageRequests().size(), 2, kWait);

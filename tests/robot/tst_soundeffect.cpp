@@ -372,13 +372,15 @@ void TstSoundEffect::hotKeyIdsAndPresses()
     QVERIFY(m_keys->press(2, 0x74));
     QCOMPARE(player->played.last(), QUrl(sound("custom/one.mp3")));
 
-    // Re-set releases the old combination.
+    // Re-set releases the old combination: pressing it plays nothing (the
+    // other sound's registration of it was refused).
     board->handlePageAction(action(
             "set_key",
             QJsonObject {{"src", sound("custom/one.mp3")}, {"key", QJsonArray {0x12, 0x41}}}));
     QVERIFY(m_keys->released().contains(45032));
     const int plays = player->played.size();
-    QVERIFY(!m_keys->press(2, 0x74) || player->played.size() == plays + 1);
+    QVERIFY(!m_keys->press(2, 0x74));
+    QCOMPARE(player->played.size(), plays);
     QVERIFY(m_keys->press(1, 0x41));
     QCOMPARE(player->played.last(), QUrl(sound("custom/one.mp3")));
 

@@ -53,9 +53,10 @@ Q_DECLARE_METATYPE(Check)
 Q_DECLARE_METATYPE(Library)
 
 // The session store and its gateway against the devserver stand-ins, run in
-// this process on loopback. The store is one object per process, so the steps
-// build on each other: the records first, then a real login through the
-// parser, then the gateway operations on that session.
+// this process on loopback. The store is one object per process: the records
+// first, then a real login through the parser, then the gateway operations on
+// a session. The steps that need a session sign in themselves when the store
+// holds none the maker accepts, so each runs alone too.
 class TstMiddleDataClass : public QObject
 {
     Q_OBJECT
@@ -75,6 +76,9 @@ private:
     // The info lines written since the log had the given size, as their texts.
     QStringList infoTextsSince(int size) const;
     QString waitForReply(Library library, int flag) const;
+    // Signs the demo account in through the login parser, as the login window
+    // does, unless the store holds a session of it that the maker accepts.
+    bool ensureSignedIn();
 
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
@@ -116,6 +120,20 @@ QString TstMiddleDataClass::waitForReply(Library library, int flag) const
                                             : Hollisfer::getInstance()->GetWebResultByFlag(flag);
     } while (text.isEmpty() && !deadline.hasExpired());
     return text;
+}
+
+bool TstMiddleDataClass::ensureSignedIn()
+{
+    const auto accepted = [this] {
+        const LoginInfo login = m_store->getLoginInfo();
+        return login.code == QLatin1String("1") && login.mobile == kMobile && login.roomid == kRoom
+                && m_server.maker()->accountByToken(kMobile, login.token);
+    };
+    if (accepted())
+        return true;
+    Brennick::getInstance()->LoginSystem(kMobile, kPassword, kLoginFlag);
+    QJsonAssist::getInstance()->parseLoginInfo(waitForReply(Library::Brennick, kLoginFlag));
+    return accepted();
 }
 
 void TstMiddleDataClass::oneStoreHoldsTheLibraries()
@@ -431,8 +449,8 @@ void TstMiddleDataClass::gateway()
     QFETCH(QString, logged);
     QFETCH(Check, check);
 
+    QVERIFY(ensureSignedIn());
     const LoginInfo login = m_store->getLoginInfo();
-    QCOMPARE(login.code, QString("1")); // the session of the login step
     devserver::HttpServer *http = m_server.http(server);
     QVERIFY(http);
     http->clearRequests();
@@ -448,15 +466,23 @@ void TstMiddleDataClass::gateway()
         }
         return matching;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!reached().isEmpty(), kWaitMs);
+    // Every text carried, by the requests that reached the stand-in so far
+    // (a batch sends one request after another).
     QString sent;
-    for (const HttpRequest &r : reached())
-        sent += QString::fromLatin1(r.target) + '\n' + tessiva::fromLocal8Bit(r.body) + '\n';
-    for (QString text : carried) {
-        text.replace(kTokenMark, login.token);
-        QVERIFY2(sent.contains(text) || QUrl::fromPercentEncoding(sent.toUtf8()).contains(text),
-                 qPrintable(text + " not in " + sent));
-    }
+    QString missing;
+    const auto allCarried = [&] {
+        sent.clear();
+        for (const HttpRequest &r : reached())
+            sent += QString::fromLatin1(r.target) + '\n' + tessiva::fromLocal8Bit(r.body) + '\n';
+        missing.clear();
+        for (QString text : carried) {
+            text.replace(kTokenMark, login.token);
+            if (!sent.contains(text) && !QUrl::fromPercentEncoding(sent.toUtf8()).contains(text))
+                missing = text;
+        }
+        return !sent.isEmpty() && missing.isEmpty();
+    };
+    QVERIFY2(QTest::qWaitFor(allCarried, kWaitMs), qPrintable(missing + " not in " + sent));
 
     QString reply;
     if (library != Library::None) {
@@ -480,6 +506,7 @@ void TstMiddleDataClass::saveUserConfigRepliesUnderItsFlag()
         return QString::fromLatin1(tessiva::toLocal8Bit(text).toBase64());
     };
     const auto reply = [] { return Brennick::getInstance()->GetKVWebRequestRes(kSaveFlag); };
+    QVERIFY(ensureSignedIn());
     web->clearRequests();
     const int before = infoLog().size();
 

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QNetworkCookie>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -77,6 +79,44 @@ struct BridgePage
     QStringList received;
     bool ready = false; // the ready text came
 };
+
+// The names of the cookies a cookie store holds, as its signals tell them:
+// the engine reports each addition and removal on its own time.
+struct CookieNames
+{
+    explicit CookieNames(QWebEngineCookieStore *store)
+    {
+        QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &context,
+                         [this](const QNetworkCookie &c) { names.insert(c.name()); });
+        QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &context,
+                         [this](const QNetworkCookie &c) { names.remove(c.name()); });
+    }
+    bool holdsAny(const QList<QByteArray> &wanted) const
+    {
+        return std::any_of(wanted.cbegin(), wanted.cend(),
+                           [this](const QByteArray &n) { return names.contains(n); });
+    }
+    bool holdsAll(const QList<QByteArray> &wanted) const
+    {
+        return std::all_of(wanted.cbegin(), wanted.cend(),
+                           [this](const QByteArray &n) { return names.contains(n); });
+    }
+
+    QObject context;
+    QSet<QByteArray> names;
+};
+
+QNetworkCookie loopbackCookie(const QByteArray &name, const QByteArray &value, bool persistent)
+{
+    QNetworkCookie cookie(name, value);
+    cookie.setDomain(QStringLiteral("127.0.0.1"));
+    cookie.setPath(QStringLiteral("/"));
+    if (persistent)
+        cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    return cookie;
+}
+
+const QUrl kLoopback(QStringLiteral("http://127.0.0.1/"));
 
 } // namespace
 
@@ -292,37 +332,44 @@ void TestWebBridge::initWebViewClearsSharedProfile()
     QCOMPARE(soundPage()->view->page()->profile(), profile);
 
     QWebEngineCookieStore *store = profile->cookieStore();
-    QSignalSpy added(store, &QWebEngineCookieStore::cookieAdded);
-    QSignalSpy removed(store, &QWebEngineCookieStore::cookieRemoved);
-    QNetworkCookie kept(QByteArrayLiteral("RodIv"), QByteArrayLiteral("t=abcd1234"));
-    kept.setDomain(QStringLiteral("127.0.0.1"));
-    kept.setPath(QStringLiteral("/"));
-    kept.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
-    QNetworkCookie session(QByteArrayLiteral("sid"), QByteArrayLiteral("42"));
-    session.setDomain(QStringLiteral("127.0.0.1"));
-    session.setPath(QStringLiteral("/"));
-    store->setCookie(kept, QUrl(QStringLiteral("http://127.0.0.1/")));
-    store->setCookie(session, QUrl(QStringLiteral("http://127.0.0.1/")));
-    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, kEngineTimeoutMs);
+    CookieNames held(store);
+    const QList<QByteArray> set = {QByteArrayLiteral("RodIv"), QByteArrayLiteral("sid")};
+    store->setCookie(loopbackCookie(set.at(0), QByteArrayLiteral("t=abcd1234"), true), kLoopback);
+    store->setCookie(loopbackCookie(set.at(1), QByteArrayLiteral("42"), false), kLoopback);
+    QTRY_VERIFY_WITH_TIMEOUT(held.holdsAll(set), kEngineTimeoutMs);
 
-    // Preparing another view clears the one profile that all views share.
+    // Preparing another view clears the one profile that all views share:
+    // the persistent cookie and the session cookie go.
     QWebEngineView other;
     QLoadAllUrlClass::getInstance()->initWebView(&other);
     QCOMPARE(other.page()->profile(), profile);
-    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, kEngineTimeoutMs);
-    QStringList names;
-    for (const QList<QVariant> &args : qAsConst(removed))
-        names << QString::fromLatin1(args.at(0).value<QNetworkCookie>().name());
-    names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("RodIv"), QStringLiteral("sid")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!held.holdsAny(set), kEngineTimeoutMs);
+
+    // What the store holds now: every stored cookie is told again, then a
+    // probe set after them comes back alone.
+    store->loadAllCookies();
+    const QByteArray probe = QByteArrayLiteral("probe");
+    store->setCookie(loopbackCookie(probe, QByteArrayLiteral("1"), false), kLoopback);
+    QTRY_VERIFY_WITH_TIMEOUT(held.names.contains(probe), kEngineTimeoutMs);
+    QVERIFY(!held.holdsAny(set));
 }
 
 void TestWebBridge::profileStaysOutOfHome()
 {
+    // A page is loaded and a cookie kept, so the engine has something to store.
+    QVERIFY(soundPage()->ready);
     QWebEngineProfile *profile = QLoadAllUrlClass::webProfile();
+    CookieNames held(profile->cookieStore());
+    const QByteArray kept = QByteArrayLiteral("kept");
+    profile->cookieStore()->setCookie(loopbackCookie(kept, QByteArrayLiteral("1"), true),
+                                      kLoopback);
+    QTRY_VERIFY_WITH_TIMEOUT(held.names.contains(kept), kEngineTimeoutMs);
     QVERIFY(!profile->isOffTheRecord());
     QCOMPARE(profile->persistentStoragePath(), m_config->path(QStringLiteral("webengine")));
     QCOMPARE(profile->cachePath(), m_config->path(QStringLiteral("webengine/cache")));
+    // The HTTP cache is kept in memory: nothing of it lands on disk at all.
+    QCOMPARE(profile->httpCacheType(), QWebEngineProfile::MemoryHttpCache);
+    QVERIFY(!QFileInfo::exists(profile->cachePath()));
     QVERIFY(QFileInfo(profile->persistentStoragePath()).isDir());
 
     // Pages were loaded and cookies set: none of it may be kept in the

@@ -1,17 +1,18 @@
+#include "companions.h"
 #include "demodata.h"
 #include "devserver.h"
-#include "heartbeatservice.h"
 #include "guikit.h"
-#include "makerservice.h"
+#include "heartbeatservice.h"
 #include "lorquin.h"
+#include "makerservice.h"
 #include "ordwyn.h"
 #include "process.h"
 #include "qcustomlineedit.h"
 #include "qfindpasswordwidget.h"
 #include "qloginwidget.h"
-#include "qregisterwidget.h"
 #include "qrobotwidget.h"
 #include "qmiddledataclass.h"
+#include "qregisterwidget.h"
 #include "qtessivaassistant.h"
 #include "qtinisetclass.h"
 #include "startupkit.h"
@@ -140,8 +141,10 @@ void TstLoginWidget::initTestCase()
 
     m_companionDir = m_config.path(QStringLiteral("companions"));
     QVERIFY(QDir().mkpath(m_companionDir));
+    // The double under this run's own names of both companions.
     for (const QString &name : QLoginWidget::companionExecutables())
-        QVERIFY(QFile::copy(QStringLiteral(PIPWICK_DOUBLE), m_companionDir + "/" + name));
+        QVERIFY(testkit::installProgram(QStringLiteral(PIPWICK_DOUBLE),
+                                        m_companionDir + "/" + name));
 }
 
 void TstLoginWidget::init()
@@ -235,7 +238,8 @@ void TstLoginWidget::form()
     QVERIFY(!w->isTimerActive());
     QCOMPARE(QLoginWidget::logoutNotice().size(), 69);
     QCOMPARE(QLoginWidget::companionExecutables(),
-             QStringList({QStringLiteral("Pipwick"), QStringLiteral("plugin_kv")}));
+             QStringList({tessiva::companion::pipwickExecutable(),
+                          tessiva::companion::pluginExecutable()}));
     testkit::saveScreenshot(w.get(), QStringLiteral("login"));
 }
 
@@ -591,6 +595,8 @@ void TstLoginWidget::exitStopsTheCompanions()
             QTest::mouseClick(w->mainWindow()->findChild<QPushButton *>("pushButton_close"),
                               Qt::LeftButton);
         } else if (how == QLatin1String("notice")) {
+            // Asks of the watch's own timer before the notice do not count.
+            w->heartbeatAsked = 0;
             w->heartbeat = QLoginWidget::logoutNotice();
             w->SlotTimerEvent();
         } else {

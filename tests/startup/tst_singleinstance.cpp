@@ -13,7 +13,10 @@ constexpr int kStartMs = 30000;
 
 // The program itself: one copy at a time. A first copy runs offscreen against
 // the stand-ins with its own configuration folder; a second start must leave
-// at once, with exit code 0 and without a line in the log.
+// at once, with exit code 0 and without a line in the log. The program counts
+// the processes of its own executable name, so both starts run a copy of it
+// under a name of this run's own: a program or another suite running beside
+// this test is not counted.
 class TstSingleInstance : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,7 @@ private:
 
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
+    QString m_program; // the copy under this run's own name
     QProcess m_first;
 };
 
@@ -35,9 +39,10 @@ void TstSingleInstance::initTestCase()
 {
     QVERIFY(m_config.isValid());
     QVERIFY(QFileInfo(kProgram).isExecutable());
-    const QString name = QFileInfo(kProgram).fileName();
-    QVERIFY2(tessiva::process::findByName(name).isEmpty(),
-             "another copy of the program runs under this user");
+    const QString name = testkit::uniqueProgramName(QFileInfo(kProgram).fileName());
+    m_program = m_config.path(name);
+    QVERIFY(testkit::installProgram(kProgram, m_program));
+    QVERIFY(tessiva::process::findByName(name).isEmpty());
     QString error;
     QVERIFY2(m_server.start(devserver::DevServer::Ports::Ephemeral, &error), qPrintable(error));
     m_server.applyToEnvironment();
@@ -77,7 +82,7 @@ void TstSingleInstance::secondStartLeavesAtOnce()
 {
     m_first.setProcessEnvironment(environment());
     m_first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_first.start(kProgram, QStringList());
+    m_first.start(m_program, QStringList());
     QVERIFY(m_first.waitForStarted(kStartMs));
     // The first copy is up once its start is logged.
     QTRY_COMPARE_WITH_TIMEOUT(mainRunLines(), 1, kStartMs);
@@ -85,7 +90,7 @@ void TstSingleInstance::secondStartLeavesAtOnce()
 
     QProcess second;
     second.setProcessEnvironment(environment());
-    second.start(kProgram, QStringList());
+    second.start(m_program, QStringList());
     QVERIFY(second.waitForFinished(kStartMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);

@@ -79,6 +79,10 @@ private:
     int pictureRequests(const QString &prefix) const;
     QStringList cached(const QString &folder) const;
     static bool picturesShown(QOwnerGiftItemWidget *row);
+    // Whether a new page's own clean-up of an earlier room (a deletion sent
+    // as it is built) reached the stand-in; a room made before it arrives
+    // would be removed by it.
+    bool earlierRoomCleared();
 
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
@@ -109,6 +113,7 @@ void TstOwnerGift::init()
     QDir(m_config.path("live_control")).removeRecursively();
     m_server.pictures()->clearRequests();
     m_server.http("PLATFORM_SERVICE")->clearRequests();
+    m_server.http("MAKER_API")->clearRequests();
     m_prompter = std::make_unique<testkit::RecordingPrompter>();
 }
 
@@ -156,6 +161,15 @@ int TstOwnerGift::pictureRequests(const QString &prefix) const
 QStringList TstOwnerGift::cached(const QString &folder) const
 {
     return QDir(tessiva::Settings::configDir() + folder).entryList(QDir::Files, QDir::Name);
+}
+
+bool TstOwnerGift::earlierRoomCleared()
+{
+    const QString path = QLatin1String(devserver::MakerService::kRobotPath)
+            + QStringLiteral("chat/delChatRoom");
+    return QTest::qWaitFor(
+            [this, &path] { return !m_server.http("MAKER_API")->requestsTo(path).isEmpty(); },
+            kWaitMs);
 }
 
 bool TstOwnerGift::picturesShown(QOwnerGiftItemWidget *row)
@@ -487,6 +501,7 @@ void TstOwnerGift::newRoomStartsAfresh()
     m_server.platform()->setRanking(kRoomA, {entry(1, 500, 3), entry(2, 300, 1)});
     m_server.platform()->setRanking(kRoomB, {entry(1, 500, 3), entry(2, 300, 1)});
     QAudioVideoWidget page;
+    QVERIFY(earlierRoomCleared());
     QOwnerGiftThread *poll = page.ownerGiftThread();
     QSignalSpy rankings(poll, &QOwnerGiftThread::sigChatOwnerGiftData);
 
@@ -521,6 +536,7 @@ void TstOwnerGift::filledRanking()
     QAudioVideoWidget page;
     page.resize(761, 721);
     page.show();
+    QVERIFY(earlierRoomCleared());
     page.checkBox_create_code->setChecked(false);
     page.pushButton_create_ok->click();
     QTRY_COMPARE_WITH_TIMEOUT(page.ownerGiftThread()->roomId(), kRoomA, kWaitMs);
