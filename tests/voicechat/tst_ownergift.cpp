@@ -338,9 +338,16 @@ void TstOwnerGift::picturesAreFetchedAndCached()
     QCOMPARE(pictureRequests("/userlogo/"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(pictureRequests("/userlogo/"), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(picturesShown(&row), kWaitMs);
-    QCOMPARE(m_server.pictures()->requests().first().path, QStringLiteral("/userlogo/300901.png"));
-    QCOMPARE(m_server.pictures()->requests().last().path,
-             QStringLiteral("/fxstatic/images/richLevel/pc/23.gif"));
+    // This row's requests, in order (a fetch of an earlier test's row may
+    // still land in the record).
+    QStringList paths;
+    for (const devserver::HttpRequest &r : m_server.pictures()->requests()) {
+        if (r.path.contains(QLatin1String("300901")) || r.path.endsWith(QLatin1String("/23.gif")))
+            paths << r.path;
+    }
+    QCOMPARE(paths,
+             QStringList({QStringLiteral("/userlogo/300901.png"),
+                          QStringLiteral("/fxstatic/images/richLevel/pc/23.gif")}));
     QCOMPARE(cached(tessiva::UserLogoImgDir), QStringList {"300901.png"});
     QCOMPARE(cached(tessiva::RichLevelImgDir), QStringList {"23.gif"});
     // The rich level plays: an animated picture.
