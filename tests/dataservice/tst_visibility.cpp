@@ -12,6 +12,7 @@ private slots:
 
 private:
     static QStringList definedSymbols(const QString &library);
+    static bool addedBySanitizers(const QString &line, const QString &name);
 };
 
 void TstVisibility::onlyTheFacadeIsExported_data()
@@ -32,6 +33,25 @@ QStringList TstVisibility::definedSymbols(const QString &library)
     return QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// A sanitizer build adds its own: AddressSanitizer's marker of each exported
+// global, and the weak type information UndefinedBehaviorSanitizer's
+// dynamic type checks need for Qt's classes.
+bool TstVisibility::addedBySanitizers(const QString &line, const QString &name)
+{
+#ifdef TESSIVA_SANITIZE
+    if (name.startsWith(QLatin1String("__odr_asan.")))
+        return true;
+    const bool weak = line.section(' ', 1, 1) == QLatin1String("V");
+    return weak
+            && (name.startsWith(QLatin1String("typeinfo for Q"))
+                || name.startsWith(QLatin1String("typeinfo name for Q")));
+#else
+    Q_UNUSED(line)
+    Q_UNUSED(name)
+    return false;
+#endif
+}
+
 void TstVisibility::onlyTheFacadeIsExported()
 {
     QFETCH(QString, library);
@@ -48,7 +68,7 @@ void TstVisibility::onlyTheFacadeIsExported()
     for (const QString &line : lines) {
         // "<address> <type> <name>"
         const QString name = line.section(' ', 2);
-        if (toolchain.contains(name))
+        if (toolchain.contains(name) || addedBySanitizers(line, name))
             continue;
         // Members and the facade's own type information.
         if (name.startsWith(member) || name.endsWith(QStringLiteral(" for ") + facade)) {
