@@ -346,10 +346,9 @@ void QtAnchorSoundEffectWidget::playSound(const QString &src)
     m_playbackNotice->hide();
     m_playingSrc = src;
     m_player->play(url);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
-    QNetworkReply *reply = m_network->get(request);
-    TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Sound, "QtAnchorSoundEffectWidget::playSound");
+    QNetworkReply *reply = TESSIVA_BOUNDED_GET(m_network, QNetworkRequest(url),
+                                               tessiva::ReplyKind::Sound,
+                                               "QtAnchorSoundEffectWidget::playSound");
     connect(reply, &QNetworkReply::finished, this,
             &QtAnchorSoundEffectWidget::SlotDownLoadFinished);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -32,6 +31,14 @@ constexpr std::array<signed char, 256> classes()
 }
 
 constexpr std::array<signed char, 256> kClass = classes();
+
+// The three bytes of a quantum of four 6-bit values.
+inline void decodeFour(int a, int b, int c, int d, char *out)
+{
+    out[0] = char((a << 2) | (b >> 4));
+    out[1] = char((b << 4) | (c >> 2));
+    out[2] = char((c << 6) | d);
+}
 
 // UTF-8 text, or false when the bytes are not UTF-8.
 bool utf8Text(const char *bytes, int size, QString &text)
@@ -82,9 +89,7 @@ const unsigned char *RelayLineReader::readQuanta(const unsigned char *p, const u
         const int a = kClass[p[0]], b = kClass[p[1]], c = kClass[p[2]], d = kClass[p[3]];
         if ((a | b | c | d) & ~63)
             break; // not four Base64 characters
-        w[0] = char((a << 2) | (b >> 4));
-        w[1] = char((b << 4) | (c >> 2));
-        w[2] = char((c << 6) | d);
+        decodeFour(a, b, c, d, w);
         p += 4;
         w += 3;
         ++n;
@@ -169,9 +174,8 @@ void RelayLineReader::feedByte(unsigned char c, QStringList &out)
 
 void RelayLineReader::decodeQuantum(int bytes, QStringList &out)
 {
-    const unsigned char *q = m_quantum;
-    const char three[3] = {char((q[0] << 2) | (q[1] >> 4)), char((q[1] << 4) | (q[2] >> 2)),
-                           char((q[2] << 6) | q[3])};
+    char three[3];
+    decodeFour(m_quantum[0], m_quantum[1], m_quantum[2], m_quantum[3], three);
     const bool padded = m_padding > 0;
     m_fill = 0;
     m_padding = 0;

@@ -20,11 +20,7 @@ bool isWebAddress(const QString &url)
 
 QNetworkReply *timedGet(QNetworkAccessManager *manager, const QUrl &url, ReplyKind kind)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(Settings::httpTimeoutMs());
-    QNetworkReply *reply = manager->get(request);
-    TESSIVA_BOUND_REPLY(reply, kind, "tessiva::timedGet");
-    return reply;
+    return TESSIVA_BOUNDED_GET(manager, QNetworkRequest(url), kind, "tessiva::timedGet");
 }
 
 QString roomPictureCachePath(const QString &folder, const QString &url)

@@ -3,6 +3,7 @@
 #include "logline.h"
 #include "settings.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -115,6 +116,15 @@ void boundReply(QNetworkReply *reply, ReplyKind kind, const char *function, int 
     });
     QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
     deadline->start(deadlineMs);
+}
+
+QNetworkReply *boundedGet(QNetworkAccessManager *manager, QNetworkRequest request, ReplyKind kind,
+                          const char *function, int sourceLine)
+{
+    request.setTransferTimeout(Settings::httpTimeoutMs());
+    QNetworkReply *reply = manager->get(request);
+    boundReply(reply, kind, function, sourceLine);
+    return reply;
 }
 
 QByteArray overrunOf(const QNetworkReply *reply)

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace tessiva {
 
@@ -46,6 +48,12 @@ int replyDeadlineMs(ReplyKind kind);
 void boundReply(QNetworkReply *reply, ReplyKind kind);
 void boundReply(QNetworkReply *reply, ReplyKind kind, const char *function, int sourceLine);
 
+// Starts a GET of the request with the program's transfer time-out
+// (Settings::httpTimeoutMs), bounded by its kind as TESSIVA_BOUND_REPLY
+// bounds it; TESSIVA_BOUNDED_GET names the calling function in the warn line.
+QNetworkReply *boundedGet(QNetworkAccessManager *manager, QNetworkRequest request, ReplyKind kind,
+                          const char *function, int sourceLine);
+
 // Why a bounded reply was aborted ("body over 4194304 bytes", "no end after
 // 60000 ms"); empty for a reply that stayed within its bounds.
 QByteArray overrunOf(const QNetworkReply *reply);
@@ -54,3 +62,6 @@ QByteArray overrunOf(const QNetworkReply *reply);
 
 #define TESSIVA_BOUND_REPLY(reply, kind, function)                                                 \
     ::tessiva::boundReply((reply), (kind), (function), __LINE__)
+
+#define TESSIVA_BOUNDED_GET(manager, request, kind, function)                                      \
+    ::tessiva::boundedGet((manager), (request), (kind), (function), __LINE__)

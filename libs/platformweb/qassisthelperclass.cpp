@@ -134,13 +134,10 @@ void QAssistHelperClass::prepareSlot(int slot, const QString &url)
 QNetworkReply *QAssistHelperClass::get(const QUrl &url, tessiva::ReplyKind kind)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
     // Plain requests: no cookie goes out, whatever a server set before.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = m_pManager->get(request);
-    TESSIVA_BOUND_REPLY(reply, kind, "QAssistHelperClass::get");
-    return reply;
+    return TESSIVA_BOUNDED_GET(m_pManager, request, kind, "QAssistHelperClass::get");
 }
 
 void QAssistHelperClass::startNextDownload()

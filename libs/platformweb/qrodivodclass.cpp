@@ -161,7 +161,6 @@ void QRodIvodClass::sendRoomManage(const QString &path, const QString &targetId,
 QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(tessiva::Settings::httpTimeoutMs());
     // The platform's own Set-Cookie replies must neither replace the kept
     // cookie nor add one to a request that carries none.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -176,9 +175,7 @@ QNetworkReply *QRodIvodClass::get(const QUrl &url, bool withCookie)
             value = QByteArray(""); // sent, with an empty value
         request.setRawHeader("Cookie", value);
     }
-    QNetworkReply *reply = m_pManager->get(request);
-    TESSIVA_BOUND_REPLY(reply, tessiva::ReplyKind::Json, "QRodIvodClass::get");
-    return reply;
+    return TESSIVA_BOUNDED_GET(m_pManager, request, tessiva::ReplyKind::Json, "QRodIvodClass::get");
 }
 
 void QRodIvodClass::startFlagRequest(int flag, const QString &url, bool withCookie)
