@@ -267,6 +267,11 @@ void PlatformStandIn::setSocketHostForRoom(const QString &roomId, const QString 
     m_roomSocketHosts.insert(roomId, host);
 }
 
+void PlatformStandIn::setSocketAddressAnswer(const QString &askedRoom, const HttpResponse &answer)
+{
+    m_socketAnswers.insert(askedRoom, answer);
+}
+
 bool PlatformStandIn::isSocketToken(const QString &roomId, const QString &token) const
 {
     for (const SocketGrant &g : m_grants) {
@@ -588,9 +593,14 @@ void PlatformStandIn::installScheduler(HttpServer *scheduler)
                              o.insert(QStringLiteral("data"), QJsonObject());
                              return reply(o, request);
                          }
+                         const auto answer = m_socketAnswers.constFind(roomId);
+                         if (answer != m_socketAnswers.cend())
+                             return answer.value();
+                         // A room's short number is answered with its room id.
+                         const PlatformRoom *known = findRoom(roomId);
                          SocketGrant grant;
-                         grant.roomId = roomId;
-                         grant.host = m_roomSocketHosts.value(roomId, m_socketHost);
+                         grant.roomId = known ? known->roomId : roomId;
+                         grant.host = m_roomSocketHosts.value(grant.roomId, m_socketHost);
                          grant.userId = userOfCookie(request.header("cookie")).userId;
                          grant.token = QStringLiteral("%1%2")
                                                .arg(++m_tokenSerial, 4, 10, QLatin1Char('0'))
@@ -602,7 +612,7 @@ void PlatformStandIn::installScheduler(HttpServer *scheduler)
                                  {QStringLiteral("addrs"),
                                   QJsonArray {QJsonObject {{QStringLiteral("host"), grant.host}}}},
                                  {QStringLiteral("soctoken"), grant.token},
-                                 {QStringLiteral("roomId"), roomId},
+                                 {QStringLiteral("roomId"), grant.roomId},
                          };
                          QJsonObject o = codeMsg(kOk, QString());
                          o.insert(QStringLiteral("data"), data);

@@ -82,7 +82,8 @@ struct SocketGrant
 
 // The live platform's web host (current user), service host (rooms, anchors,
 // star tags, live check, star information, mute and kick), socket scheduler
-// (room socket address and token) and picture host. Replies are local 8-bit
+// (room socket address and token; asked with a room's short number, its
+// answer names the room's id, as the platform's may) and picture host. Replies are local 8-bit
 // (GBK) texts, as the platform sends them; the rank service's replies are
 // UTF-8.
 //
@@ -131,6 +132,10 @@ public:
     void setSocketHost(const QString &host) { m_socketHost = host; }
     QString socketHost() const { return m_socketHost; }
     void setSocketHostForRoom(const QString &roomId, const QString &host);
+    // Every ask for the socket address of a room (as asked: a room id or a
+    // short number) gets this answer instead, until cleared.
+    void setSocketAddressAnswer(const QString &askedRoom, const HttpResponse &answer);
+    void clearSocketAddressAnswers() { m_socketAnswers.clear(); }
     QList<SocketGrant> socketGrants() const { return m_grants; }
     bool isSocketToken(const QString &roomId, const QString &token) const;
 
@@ -191,6 +196,7 @@ private:
     QMap<QString, PlatformRoom> m_rooms; // by room id
     QString m_socketHost;
     QHash<QString, QString> m_roomSocketHosts;
+    QHash<QString, HttpResponse> m_socketAnswers; // by room as asked
     QList<SocketGrant> m_grants;
     QList<RoomManageRequest> m_manage;
     QHash<QString, QByteArray> m_pictureFiles;

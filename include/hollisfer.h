@@ -32,6 +32,12 @@ public:
 
     QString GetWebResultByFlag(const int &flag);
     void setWebResultByFlagNull(const int &flag);
+    // Which request the text under a flag belongs to: the serial number of the
+    // flag's latest request, 0 for a flag never requested. Read right after a
+    // request, it is that request's own; once the text under the flag is not
+    // empty, it is that request's reply. Callers that share a flag (the room
+    // robot and the PK sockets share 1004) tell their own reply by it.
+    qint64 GetWebSerialByFlag(const int &flag);
 
     // Flag requests (flag in brackets).
     void get_info_from_url(const QString &cookie); // keeps the cookie; current user (1001)

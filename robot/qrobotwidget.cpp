@@ -145,6 +145,7 @@ void QRobotWidget::on_pushButton_start_robot_clicked()
     if (!m_pHollisfer)
         return;
     m_state = RobotState::Starting;
+    m_addressWait.restart();
     requestSocketAddress(QStringLiteral("开启场控， 获取服务器信息 "));
 }
 
@@ -153,8 +154,8 @@ void QRobotWidget::requestSocketAddress(const QString &logLine)
     m_pSocketTimer->stop();
     m_pSocketTimer->start(kSocketPollMs);
     writeLog(logLine);
-    m_addressWait.restart();
     m_pHollisfer->GetSocketInfo(m_strRoomId);
+    m_addressWait.asked(m_pHollisfer->GetWebSerialByFlag(kSocketInfoFlag));
 }
 
 void QRobotWidget::SlotSocketTimerEvent()
@@ -168,23 +169,35 @@ void QRobotWidget::SlotSocketTimerEvent()
     writeLog(QStringLiteral("开始 获取服务器信息 "));
     if (!m_pBrennick || !m_pJsonAssist || !m_pHollisfer)
         return;
+    // Only the answer to this page's own ask is taken, whatever it says; a
+    // PK room socket may have asked since.
     const QString reply = m_pHollisfer->GetWebResultByFlag(kSocketInfoFlag);
-    switch (m_addressWait.step(reply, m_strRoomId)) {
-    case tessiva::SocketAddressWait::Step::Wait:
+    const tessiva::SocketAddressWait::Step step
+            = m_addressWait.step(reply, m_pHollisfer->GetWebSerialByFlag(kSocketInfoFlag));
+    if (step == tessiva::SocketAddressWait::Step::Wait)
         return;
-    case tessiva::SocketAddressWait::Step::AskAgain:
-        requestSocketAddress(QStringLiteral("收到直播间 %1 的服务器信息， 重新获取服务器信息 ")
-                                     .arg(tessiva::socketAddressRoom(reply)));
+    if (step == tessiva::SocketAddressWait::Step::AskAgain) {
+        const QString room = tessiva::socketAddressRoom(reply);
+        requestSocketAddress(
+                (room.isEmpty() ? QStringLiteral("收到另一请求的服务器信息， 重新获取服务器信息 ")
+                                : QStringLiteral("收到另一请求（直播间 %1）的服务器信息， "
+                                                 "重新获取服务器信息 ")
+                                          .arg(room)));
         return;
-    case tessiva::SocketAddressWait::Step::Take:
-        break;
     }
 
     m_pSocketTimer->stop();
-    writeLog(QStringLiteral("结束 获取服务器信息 %1").arg(loggableSocketReply(reply)));
-    // A usable reply replaces the kept host and token; after one that is not,
-    // those of the last usable reply are used.
-    m_pJsonAssist->parseSocketInfo(reply);
+    if (step == tessiva::SocketAddressWait::Step::Take) {
+        writeLog(QStringLiteral("结束 获取服务器信息 %1").arg(loggableSocketReply(reply)));
+        // A usable reply replaces the kept host and token; after one that is
+        // not, those of the last usable reply are used.
+        m_pJsonAssist->parseSocketInfo(reply);
+    } else {
+        // Other asks kept overtaking this page's: it stops asking, as after
+        // a reply without an address.
+        writeLog(QStringLiteral("结束 获取服务器信息 ， %1 次请求都没有得到回复")
+                         .arg(m_addressWait.asks()));
+    }
     const QString host = m_pJsonAssist->getSocketHost();
     if (host.isEmpty()) {
         // No address ever came: there is nothing to open. A start gives up;
@@ -237,6 +250,7 @@ void QRobotWidget::SlotThreadTimerEvent()
         return;
     m_state = RobotState::Reconnecting;
     showRunning(true);
+    m_addressWait.restart();
     requestSocketAddress(QStringLiteral("RodIvod服务器断开连接， 重新登录， 获取服务器信息 "));
 }
 

@@ -135,6 +135,7 @@ private:
     QTimer *m_pButtonTimer = nullptr;
     QTimer *m_pThreadTimer = nullptr;
     QTimer *m_pStatusTimer = nullptr;
-    // Replies under flag 1004 may be another room's: only this room's is taken.
+    // Replies under flag 1004 may answer a PK room socket's ask: only the
+    // answer to this page's own ask is taken.
     tessiva::SocketAddressWait m_addressWait;
 };

@@ -105,51 +105,34 @@ const unsigned char *RelayLineReader::readQuanta(const unsigned char *p, const u
         return p;
     }
     const int k = w[-3] == '\n' ? 0 : w[-2] == '\n' ? 1 : 2;
+    const char last[3] = {w[-3], w[-2], w[-1]};
     m_line.resize(old + 3 * size_t(n - 1) + size_t(k) + 1);
     emitLine(out);
-    if (k == 2)
+    if (k == 2) {
         startMessage(); // the message ends with its line
-    else
-        m_state = State::Rest;
+        return p;
+    }
+    m_state = State::Rest;
+    for (int i = k + 1; i < 3; ++i)
+        restByte(last[i]);
     return p;
 }
 
 void RelayLineReader::feedByte(unsigned char c, QStringList &out)
 {
     const int value = kClass[c];
-    switch (m_state) {
-    case State::Skipping:
+    if (m_state == State::Skipping) {
         if (value == kEnd)
             startMessage();
         return;
-    case State::Rest:
-        if (value == kEnd)
-            startMessage();
-        else if (value == kPad)
-            m_state = State::RestPadding;
-        return;
-    case State::RestPadding:
-        if (value == kPad)
-            return;
-        if (value == kEnd) {
-            startMessage();
-            return;
-        }
-        if (value == kOther) {
-            m_state = State::Skipping;
-            return;
-        }
-        startMessage(); // the first character of the next message
-        break;
-    case State::Reading:
-        break;
     }
-
     if (value == kEnd) {
         endMessage();
         return;
     }
-    if (value == kOther || ++m_chars > kMaxBufferBytes) {
+    // The rest after a message's line is decoded to count its lines, and
+    // kept nowhere: only the line is bounded.
+    if (value == kOther || (m_state == State::Reading && ++m_chars > kMaxBufferBytes)) {
         dropMessage();
         return;
     }
@@ -180,21 +163,37 @@ void RelayLineReader::decodeQuantum(int bytes, QStringList &out)
     m_fill = 0;
     m_padding = 0;
     ++m_quanta;
+    bool lineEndsQuantum = false;
     for (int i = 0; i < bytes; ++i) {
+        if (m_state == State::Rest) {
+            restByte(three[i]);
+            continue;
+        }
         if (three[i] != '\n') {
             m_line += three[i];
             continue;
         }
         m_line += '\n';
         emitLine(out);
-        if (padded || i == 2)
-            startMessage(); // the message ends with its line
-        else
-            m_state = State::Rest;
-        return;
+        m_state = State::Rest;
+        lineEndsQuantum = i == 2;
     }
     if (padded)
         endMessage();
+    else if (lineEndsQuantum)
+        startMessage(); // the message ends with its line
+}
+
+void RelayLineReader::restByte(char byte)
+{
+    if (byte != '\n') {
+        ++m_restLine;
+        return;
+    }
+    // Each further line of a message is dropped; empty ones carry nothing.
+    if (m_restLine > 0)
+        ++m_dropped;
+    m_restLine = 0;
 }
 
 void RelayLineReader::emitLine(QStringList &out)
@@ -211,8 +210,9 @@ void RelayLineReader::emitLine(QStringList &out)
 
 void RelayLineReader::endMessage()
 {
-    // A message without its line, or cut inside a quantum, gives nothing.
-    if (m_chars > 0)
+    // A message without its line, or cut inside a quantum, gives nothing;
+    // after its line, an unended last line of the rest is dropped too.
+    if (m_state == State::Rest ? m_restLine > 0 || m_fill > 0 : m_chars > 0)
         ++m_dropped;
     startMessage();
 }
@@ -231,6 +231,7 @@ void RelayLineReader::startMessage()
     m_fill = 0;
     m_padding = 0;
     m_chars = 0;
+    m_restLine = 0;
 }
 
 void RelayLineReader::clear()

@@ -20,21 +20,26 @@ QString socketAddressRoom(const QString &reply)
     return QString();
 }
 
-SocketAddressWait::Step SocketAddressWait::step(const QString &reply, const QString &roomId)
+void SocketAddressWait::asked(qint64 serial)
 {
-    if (reply.isEmpty())
+    m_serial = serial;
+    m_foreignSerial = 0;
+    ++m_asks;
+}
+
+SocketAddressWait::Step SocketAddressWait::step(const QString &reply, qint64 serial)
+{
+    if (serial == m_serial)
+        return reply.isEmpty() ? Step::Wait : Step::Take;
+    // Another caller asked after this one: this ask's reply is never filed.
+    // That caller's ask is not overtaken while it is pending, and its reply
+    // stays for one poll.
+    if (reply.isEmpty() || serial != m_foreignSerial) {
+        m_foreignSerial = reply.isEmpty() ? 0 : serial;
         return Step::Wait;
-    const QString room = socketAddressRoom(reply);
-    if (room.isEmpty() || room == roomId) {
-        m_foreignReply.clear();
-        return Step::Take;
     }
-    if (reply != m_foreignReply) {
-        m_foreignReply = reply;
-        return Step::Wait;
-    }
-    m_foreignReply.clear();
-    return Step::AskAgain;
+    m_foreignSerial = 0;
+    return m_asks < kMaxAsks ? Step::AskAgain : Step::GiveUp;
 }
 
 } // namespace tessiva

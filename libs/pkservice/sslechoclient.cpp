@@ -90,6 +90,7 @@ void SslEchoClient::startClient(const QString &roomId)
 {
     m_stopped = false;
     m_roomId = roomId;
+    m_addressWait.restart();
     askAddress();
 }
 
@@ -97,8 +98,8 @@ void SslEchoClient::askAddress()
 {
     m_pAddressRetryTimer->stop();
     m_pAddressTimer->start();
-    m_addressWait.restart();
     m_pPlatformWeb->GetSocketInfo(m_roomId);
+    m_addressWait.asked(m_pPlatformWeb->GetWebSerialByFlag(kSocketAddressFlag));
 }
 
 void SslEchoClient::stopClient()
@@ -210,22 +211,23 @@ void SslEchoClient::SlotReconnectServer()
 
 void SslEchoClient::SlotSocketTimerEvent()
 {
+    // Only the answer to this room's own ask is taken, whatever it says.
     const QString reply = m_pPlatformWeb->GetWebResultByFlag(kSocketAddressFlag);
-    switch (m_addressWait.step(reply, m_roomId)) {
-    case tessiva::SocketAddressWait::Step::Wait:
+    const tessiva::SocketAddressWait::Step step
+            = m_addressWait.step(reply, m_pPlatformWeb->GetWebSerialByFlag(kSocketAddressFlag));
+    if (step == tessiva::SocketAddressWait::Step::Wait)
         return;
-    case tessiva::SocketAddressWait::Step::AskAgain:
+    if (step == tessiva::SocketAddressWait::Step::AskAgain) {
         askAddress();
         return;
-    case tessiva::SocketAddressWait::Step::Take:
-        break;
     }
     m_pAddressTimer->stop();
-    const QString host = addressHost(reply);
+    const QString host
+            = step == tessiva::SocketAddressWait::Step::Take ? addressHost(reply) : QString();
     if (host.isEmpty()) {
-        // No usable address (an error text, a code other than 0, another
-        // request's reply that names no room): ask again rather than stay without a socket, less
-        // often each time.
+        // No usable address (an error text, a code other than 0, or no answer
+        // of its own after a few asks that others overtook): ask again rather
+        // than stay without a socket, less often each time.
         if (!m_saidNoAddress) {
             m_saidNoAddress = true;
             TESSIVA_WARN("SslEchoClient::SlotSocketTimerEvent",
@@ -250,8 +252,10 @@ void SslEchoClient::SlotSocketTimerEvent()
 
 void SslEchoClient::SlotAskAddressAgain()
 {
-    if (!m_stopped)
-        askAddress();
+    if (m_stopped)
+        return;
+    m_addressWait.restart();
+    askAddress();
 }
 
 } // namespace vantrell

@@ -91,7 +91,8 @@ private:
     int m_addressRetryFirstMs;
     int m_addressRetryMaxMs;
     int m_nextAddressRetryMs;
-    // Replies under flag 1004 may be another room's: only this room's is taken.
+    // Replies under flag 1004 may answer another socket's ask (or the room
+    // robot's): only the answer to this socket's own ask is taken.
     tessiva::SocketAddressWait m_addressWait;
     bool m_saidNoAddress = false;
     bool m_stopped = false;

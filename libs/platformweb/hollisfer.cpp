@@ -35,6 +35,11 @@ QString Hollisfer::GetWebResultByFlag(const int &flag)
     return m_pRodIvod->GetWebResultByFlag(flag);
 }
 
+qint64 Hollisfer::GetWebSerialByFlag(const int &flag)
+{
+    return m_pRodIvod->GetWebSerialByFlag(flag);
+}
+
 void Hollisfer::setWebResultByFlagNull(const int &flag)
 {
     m_pRodIvod->setWebResultByFlagNull(flag);

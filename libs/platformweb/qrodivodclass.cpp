@@ -47,6 +47,11 @@ QString QRodIvodClass::GetWebResultByFlag(int flag) const
     return it.value();
 }
 
+qint64 QRodIvodClass::GetWebSerialByFlag(int flag) const
+{
+    return m_serials.value(flag, 0);
+}
+
 void QRodIvodClass::setWebResultByFlagNull(int flag)
 {
     m_results.insert(flag, QString());
@@ -182,6 +187,7 @@ void QRodIvodClass::startFlagRequest(int flag, const QString &url, bool withCook
 {
     m_currentFlag = flag;
     m_results.insert(flag, QString());
+    m_serials.insert(flag, ++m_lastSerial);
 
     QNetworkReply *reply = get(QUrl(url, QUrl::TolerantMode), withCookie);
     m_awaited.await(flag, reply);

@@ -32,6 +32,8 @@ enum RodIvodRequestFlag {
 // A reply is filed under the flag of the request that produced it (carried on
 // the reply); when a flag is asked for again before its reply came, only the
 // latest request's reply is filed. Room-management replies are not filed.
+// Every flag request gets a serial number of its own, so that callers who
+// share a flag can tell whose reply is filed there.
 class QRodIvodClass : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,11 @@ public:
 
     QString GetWebResultByFlag(int flag) const;
     void setWebResultByFlagNull(int flag);
+    // The serial of the latest request of the flag (0 for a flag never
+    // requested): right after a request, that request's serial; the text
+    // filed under the flag, once it is not empty, is that request's reply.
+    // Serials count up from 1 across all flags.
+    qint64 GetWebSerialByFlag(int flag) const;
 
     void get_info_from_url(const QString &cookie);
     void check_room_id_exist(const QString &roomId);
@@ -87,6 +94,8 @@ private:
     QNetworkAccessManager *m_pManager;
     int m_currentFlag;
     QMap<int, QString> m_results;
+    QHash<int, qint64> m_serials; // of the latest request of each flag
+    qint64 m_lastSerial = 0;
     tessiva::ReplyFlags m_awaited;
     QString m_rodivodId;
     QString m_userId;

@@ -14,9 +14,11 @@ QString replyFor(const QString &roomMember)
 }
 } // namespace
 
-// The socket-address reply slot is shared by every room that asks: a waiter
-// takes its own room's reply, leaves another room's for one poll and then
-// asks again.
+// The socket-address reply slot is shared by every caller that asks, and
+// holds only the newest ask's reply with that ask's serial: a waiter takes the
+// reply to its own ask, whatever it says; it never overtakes another's
+// pending ask, leaves another's reply for one poll and then asks again, a few
+// times at most in one round.
 class TstSocketAddressWait : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ private slots:
     void roomOfReply();
     void steps_data();
     void steps();
-    void newAskLeavesTheReplyOnceMore();
+    void roundsAreCountedApart();
 };
 
 void TstSocketAddressWait::roomOfReply_data()
@@ -50,46 +52,85 @@ void TstSocketAddressWait::roomOfReply()
 
 void TstSocketAddressWait::steps_data()
 {
-    // Texts seen under the flag at successive polls of a wait for room 7.
+    // What the flag holds at successive polls of one caller (the text and the
+    // serial filed with it), the serials the library gives that caller's
+    // asks (the first ask, then each ask again), and the caller's steps.
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<qint64>>("serials");
+    QTest::addColumn<QList<qint64>>("asks");
     QTest::addColumn<QList<Step>>("steps");
     const QString own = replyFor(",\"roomId\":\"7\"");
     const QString other = replyFor(",\"roomId\":\"8\"");
     const QString third = replyFor(",\"roomId\":\"9\"");
-    const QString unnamed = QStringLiteral("_error_result_");
+    const QString failed
+            = QStringLiteral("Error transferring - server replied: Internal Server Error");
+    using Serials = QList<qint64>;
+    using Steps = QList<Step>;
 
-    QTest::newRow("own") << QStringList {"", own} << QList<Step> {Step::Wait, Step::Take};
-    QTest::newRow("names no room") << QStringList {unnamed} << QList<Step> {Step::Take};
-    QTest::newRow("another room's stays")
-            << QStringList {other, other} << QList<Step> {Step::Wait, Step::AskAgain};
-    QTest::newRow("another room's, then own")
-            << QStringList {other, own} << QList<Step> {Step::Wait, Step::Take};
-    QTest::newRow("two other rooms' in turn")
-            << QStringList {other, third, third}
-            << QList<Step> {Step::Wait, Step::Wait, Step::AskAgain};
+    QTest::newRow("own, pending then answered") << QStringList {"", own} << Serials {1, 1}
+                                                << Serials {1} << Steps {Step::Wait, Step::Take};
+    QTest::newRow("own error") << QStringList {"", failed} << Serials {1, 1} << Serials {1}
+                               << Steps {Step::Wait, Step::Take};
+    // A platform may answer a room's short number with its room id.
+    QTest::newRow("own, naming another room")
+            << QStringList {other} << Serials {1} << Serials {1} << Steps {Step::Take};
+    QTest::newRow("another's error stays a poll")
+            << QStringList {failed, failed, "", own} << Serials {2, 2, 3, 3} << Serials {1, 3}
+            << Steps {Step::Wait, Step::AskAgain, Step::Wait, Step::Take};
+    QTest::newRow("another's pending ask is not overtaken")
+            << QStringList {"", "", other, other, ""} << Serials {2, 2, 2, 2, 3} << Serials {1, 3}
+            << Steps {Step::Wait, Step::Wait, Step::Wait, Step::AskAgain, Step::Wait};
+    QTest::newRow("another's own-room reply stays a poll")
+            << QStringList {own, own} << Serials {2, 2} << Serials {1, 3}
+            << Steps {Step::Wait, Step::AskAgain};
+    QTest::newRow("two others' replies in turn")
+            << QStringList {other, third, third} << Serials {2, 3, 3} << Serials {1, 4}
+            << Steps {Step::Wait, Step::Wait, Step::AskAgain};
+    QTest::newRow("overtaken at every ask")
+            << QStringList {other, other, other, other, other, other, other, other}
+            << Serials {2, 2, 4, 4, 6, 6, 8, 8} << Serials {1, 3, 5, 7}
+            << Steps {Step::Wait, Step::AskAgain, Step::Wait, Step::AskAgain,
+                      Step::Wait, Step::AskAgain, Step::Wait, Step::GiveUp};
 }
 
 void TstSocketAddressWait::steps()
 {
     QFETCH(QStringList, texts);
+    QFETCH(QList<qint64>, serials);
+    QFETCH(QList<qint64>, asks);
     QFETCH(QList<Step>, steps);
+    QCOMPARE(serials.size(), texts.size());
     tessiva::SocketAddressWait wait;
+    wait.restart();
+    wait.asked(asks.takeFirst());
     QList<Step> taken;
-    for (const QString &text : texts)
-        taken << wait.step(text, QStringLiteral("7"));
+    for (int i = 0; i < texts.size(); ++i) {
+        taken << wait.step(texts.at(i), serials.at(i));
+        if (taken.last() == Step::AskAgain)
+            wait.asked(asks.takeFirst());
+    }
     QCOMPARE(taken, steps);
+    QVERIFY(asks.isEmpty());
+    QVERIFY(wait.asks() <= tessiva::SocketAddressWait::kMaxAsks);
 }
 
-void TstSocketAddressWait::newAskLeavesTheReplyOnceMore()
+void TstSocketAddressWait::roundsAreCountedApart()
 {
-    // The reply seen before a new ask may be the answer to the ask of the
-    // room it names, which has not polled yet.
+    // A new round (a reconnect, a retry after a pause) may ask as often again.
     const QString other = replyFor(",\"roomId\":\"8\"");
     tessiva::SocketAddressWait wait;
-    QCOMPARE(wait.step(other, QStringLiteral("7")), Step::Wait);
-    wait.restart();
-    QCOMPARE(wait.step(other, QStringLiteral("7")), Step::Wait);
-    QCOMPARE(wait.step(other, QStringLiteral("7")), Step::AskAgain);
+    qint64 serial = 0;
+    for (int round = 0; round < 2; ++round) {
+        wait.restart();
+        for (int ask = 1; ask <= tessiva::SocketAddressWait::kMaxAsks; ++ask) {
+            wait.asked(++serial);
+            ++serial; // another caller's, filed
+            QCOMPARE(wait.step(other, serial), Step::Wait);
+            QCOMPARE(wait.step(other, serial),
+                     ask < tessiva::SocketAddressWait::kMaxAsks ? Step::AskAgain : Step::GiveUp);
+        }
+        QCOMPARE(wait.asks(), tessiva::SocketAddressWait::kMaxAsks);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstSocketAddressWait)

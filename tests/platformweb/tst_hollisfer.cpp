@@ -101,6 +101,7 @@ void TstHollisfer::exportsAreTheFacadeMembers()
                           "Hollisfer::m_pHollisfer",
                           "Hollisfer::GetWebResultByFlag(int const&)",
                           "Hollisfer::setWebResultByFlagNull(int const&)",
+                          "Hollisfer::GetWebSerialByFlag(int const&)",
                           "Hollisfer::get_info_from_url(QString const&)",
                           "Hollisfer::check_room_id_exist(QString const&)",
                           "Hollisfer::GetSocketInfo(QString const&)",

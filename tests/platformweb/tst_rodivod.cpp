@@ -315,14 +315,24 @@ void TstRodIvod::latestRequestOfAFlagWins()
     http("SOCKET_SCHEDULER")
             ->overrideNext("/socket_scheduler/pc/v2/address.jsonp",
                            devserver::HttpResponse::noReply());
+    QCOMPARE(client.GetWebSerialByFlag(1004), 0); // never requested
     client.GetSocketInfo(kRoom); // held back, times out later
+    const qint64 first = client.GetWebSerialByFlag(1004);
+    client.setAnchorInfo(kRoom);
     client.GetSocketInfo(kRoom);
+    const qint64 second = client.GetWebSerialByFlag(1004);
+    QVERIFY(first > 0);
+    // Each request its own serial, whatever its flag.
+    QVERIFY(client.GetWebSerialByFlag(1005) > first);
+    QVERIFY(second > client.GetWebSerialByFlag(1005));
     const QString address = waitFor(client, 1004);
     QVERIFY(address.contains("soctoken"));
+    QCOMPARE(client.GetWebSerialByFlag(1004), second);
 
     // The first request's time-out comes after the answer and changes nothing.
     QTest::qWait(900);
     QCOMPARE(client.GetWebResultByFlag(1004), address);
+    QCOMPARE(client.GetWebSerialByFlag(1004), second);
 }
 
 void TstRodIvod::socketAddressReply()
@@ -347,6 +357,11 @@ void TstRodIvod::socketAddressReply()
     platform()->setSocketHostForRoom("100777", "127.0.0.1:45679");
     client.GetSocketInfo("100777");
     QVERIFY(waitFor(client, 1004).contains("127.0.0.1:45679"));
+
+    // Asked by its short number, the room is named by its id.
+    client.GetSocketInfo(QString::fromUtf8(devserver::demo::kRoomCustomId));
+    const QJsonObject named = QJsonDocument::fromJson(waitFor(client, 1004).toUtf8()).object();
+    QCOMPARE(named.value("data").toObject().value("roomId").toString(), kRoom);
 }
 
 void TstRodIvod::idsFromTheAnchorReply()

@@ -19,6 +19,7 @@
 #include "qtrobotautospeakwidget.h"
 #include "roommessages.h"
 #include "roomsocketserver.h"
+#include "socketaddresswait.h"
 #include "testkit.h"
 #include "textcodec.h"
 #include "vantrell.h"
@@ -114,6 +115,10 @@ private slots:
     void statusTellsTheRoomLogin();
     void addressOfAnotherRoomIsNotTaken_data();
     void addressOfAnotherRoomIsNotTaken();
+    void failedAskOfAPkRoomReachesOnlyIt_data();
+    void failedAskOfAPkRoomReachesOnlyIt();
+    void ownAnswerNamingAnotherRoomIsTaken();
+    void overtakenAtEveryAskGivesUp();
     void devserverPushesAndDrops();
     void tabs_data();
     void tabs();
@@ -128,6 +133,8 @@ private:
     // Start clicked and the room socket logged in.
     bool startRunning(QRobotWidget &page);
     int addressRequests() const;
+    // Asks for the socket address of one room.
+    int addressRequestsFor(const QString &room) const;
     devserver::RoomSocketServer *roomSocket() const { return server()->roomSocket(); }
     devserver::HttpServer *scheduler() const
     {
@@ -172,6 +179,7 @@ void TstRobotWidget::cleanup()
     devserver::PlatformStandIn *platform = server()->platform();
     for (const QString &room : {kRoom, kPkRoom})
         platform->setSocketHostForRoom(room, platform->socketHost());
+    platform->clearSocketAddressAnswers();
     Brennick::getInstance()->closeSslEchoClient();
     QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(), 0, kWaitMs);
     m_prompter.reset();
@@ -205,6 +213,14 @@ bool TstRobotWidget::startRunning(QRobotWidget &page)
 int TstRobotWidget::addressRequests() const
 {
     return scheduler()->requestsTo(kAddressPath).size();
+}
+
+int TstRobotWidget::addressRequestsFor(const QString &room) const
+{
+    int asks = 0;
+    for (const devserver::HttpRequest &request : scheduler()->requestsTo(kAddressPath))
+        asks += request.query.queryItemValue(QStringLiteral("rid")) == room ? 1 : 0;
+    return asks;
 }
 
 void TstRobotWidget::forgetKeptAddress()
@@ -618,6 +634,92 @@ void TstRobotWidget::addressOfAnotherRoomIsNotTaken()
     QCOMPARE(pk->joinedRooms(), QStringList {kPkRoom});
     page->SlotStatusTimerEvent();
     QCOMPARE(page->label_status->text(), kWorking);
+}
+
+void TstRobotWidget::failedAskOfAPkRoomReachesOnlyIt_data()
+{
+    QTest::addColumn<bool>("robotFirst");
+    QTest::newRow("robot asks first") << true;
+    QTest::newRow("PK room asks first") << false;
+}
+
+// The robot and a PK room ask in one turn of the event loop, and only the PK
+// room's ask fails. The error is the PK room's alone: the robot starts with
+// its own room's address, after asking once more at most.
+void TstRobotWidget::failedAskOfAPkRoomReachesOnlyIt()
+{
+    QFETCH(bool, robotFirst);
+    forgetKeptAddress();
+    devserver::PlatformStandIn *platform = server()->platform();
+    platform->setSocketAddressAnswer(kPkRoom, HttpResponse::error(500, "busy"));
+    devserver::PkSocketServer *pk = server()->pkSockets();
+    platform->setSocketHostForRoom(kPkRoom, pk->address());
+    pk->clearRecords();
+    auto page = newPage();
+
+    const auto startPk = [] {
+        Vantrell::getInstance()->createRodIvodClient(PkGroupMap {{kPkGroup, {kPkRoom}}});
+    };
+    if (!robotFirst)
+        startPk();
+    QTest::mouseClick(page->pushButton_start_robot, Qt::LeftButton);
+    if (robotFirst)
+        startPk();
+
+    QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(kRoom), 1, kWaitMs);
+    QCOMPARE(page->robotState(), RobotState::Running);
+    QVERIFY(m_prompter->boxes.isEmpty());
+    const QString token
+            = roomSocket()->logins().last().frame.value(QStringLiteral("soctoken")).toString();
+    QVERIFY(platform->isSocketToken(kRoom, token));
+    QVERIFY(addressRequestsFor(kRoom) <= 2);
+    // The PK room was answered its error and waits to ask again.
+    QTRY_VERIFY_WITH_TIMEOUT(addressRequestsFor(kPkRoom) >= 1, kWaitMs);
+    QCOMPARE(pk->joinedCount(kPkRoom), 0);
+}
+
+// The platform may answer a room's short number with its room id: the answer
+// to the robot's own ask is taken all the same, and asked for once.
+void TstRobotWidget::ownAnswerNamingAnotherRoomIsTaken()
+{
+    const QString shortNumber = QString::fromLatin1(devserver::demo::kRoomCustomId);
+    auto page = newPage();
+    page->setRoomId(shortNumber);
+
+    QTest::mouseClick(page->pushButton_start_robot, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(roomSocket()->loggedInCount(shortNumber), 1, kWaitMs);
+    QCOMPARE(page->robotState(), RobotState::Running);
+    QVERIFY(!page->isSocketPolling());
+    QCOMPARE(tessiva::socketAddressRoom(Hollisfer::getInstance()->GetWebResultByFlag(1004)), kRoom);
+    QCOMPARE(addressRequests(), 1);
+    page->SlotStatusTimerEvent();
+    QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("停止"));
+    QCOMPARE(page->label_status->text(), kWorking);
+}
+
+// Another ask overtakes each of the robot's asks before its answer is filed:
+// the robot asks a few times, then gives up the start with its notice.
+void TstRobotWidget::overtakenAtEveryAskGivesUp()
+{
+    forgetKeptAddress();
+    auto page = newPage();
+    const QMetaObject::Connection overtake
+            = connect(scheduler(), &devserver::HttpServer::requestReceived, this,
+                      [](const devserver::HttpRequest &request) {
+                          if (request.query.queryItemValue(QStringLiteral("rid")) == kRoom)
+                              Hollisfer::getInstance()->GetSocketInfo(kPkRoom);
+                      });
+
+    QTest::mouseClick(page->pushButton_start_robot, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->robotState(), RobotState::Stopped, kWaitMs);
+    disconnect(overtake);
+    QCOMPARE(addressRequestsFor(kRoom), tessiva::SocketAddressWait::kMaxAsks);
+    QVERIFY(!page->isSocketPolling());
+    QCOMPARE(m_prompter->boxes.size(), 1);
+    QCOMPARE(m_prompter->boxes.first().text,
+             QStringLiteral("未能取得直播间的消息服务器地址，场控机器人没有启动，请稍后再试。"));
+    QCOMPARE(page->pushButton_start_robot->text(), QStringLiteral("开始"));
+    QVERIFY(roomSocket()->logins().isEmpty());
 }
 
 QByteArray TstRobotWidget::postControl(const QString &path, const QByteArray &body)

@@ -158,10 +158,34 @@ void TstRelay::reader_data()
                                          + RelayServer::encode(a) + RelayServer::encode(c).left(6),
                                  RelayServer::encode(c).mid(6)}
             << QStringList{a + "\n", unpadded + "\n", a + "\n", c + "\n"} << 0;
-    // A message is its text up to the first "\n"; the rest of it is dropped.
+    // A message is its text up to the first "\n"; every further line of it
+    // is dropped, and counted.
     QTest::newRow("two lines in one block: the first")
-            << QList<QByteArray>{(a + "\n" + b + "\n").toUtf8().toBase64() + "\n" + wire(c)}
-            << QStringList{a + "\n", c + "\n"} << 0;
+            << QList<QByteArray> {(a + "\n" + b + "\n").toUtf8().toBase64() + "\n" + wire(c)}
+            << QStringList {a + "\n", c + "\n"} << 1;
+    QTest::newRow("three lines in one block, no delimiter")
+            << QList<QByteArray> {(a + "\n" + b + "\n" + c + "\n").toUtf8().toBase64(), wire(a)}
+            << QStringList {a + "\n", a + "\n"} << 2;
+    QTest::newRow("a line and an unended one")
+            << QList<QByteArray> {(a + "\nxyz").toUtf8().toBase64() + "\n" + wire(b)}
+            << QStringList {a + "\n", b + "\n"} << 1;
+    QTest::newRow("a line and empty lines")
+            << QList<QByteArray> {(a + "\n\n\n").toUtf8().toBase64() + "\n" + wire(b)}
+            << QStringList {a + "\n", b + "\n"} << 0;
+    // The rest begins in the quantum that ends the line: "\nX" padded, and
+    // "\nXY" unpadded.
+    const QString whole = QStringLiteral("{\"opt\":\"quiet\",\"data\":1234}");
+    QVERIFY(whole.toUtf8().size() % 3 == 0);
+    QTest::newRow("rest in the line's last quantum, padded")
+            << QList<QByteArray> {(whole + "\nX").toUtf8().toBase64() + "\n" + wire(b)}
+            << QStringList {whole + "\n", b + "\n"} << 1;
+    QTest::newRow("rest in the line's last quantum, unpadded")
+            << QList<QByteArray> {(whole + "\nXY").toUtf8().toBase64() + "\n" + wire(b)}
+            << QStringList {whole + "\n", b + "\n"} << 1;
+    QTest::newRow("rest cut by a character that is not Base64")
+            << QList<QByteArray> {(a + "\n" + b + "\n").toUtf8().toBase64().left(60) + "%\n"
+                                  + wire(c)}
+            << QStringList {a + "\n", c + "\n"} << 1;
     QTest::newRow("CRLF and empty lines") << QList<QByteArray>{"\n\r\n" + RelayServer::encode(a) + "\r\n"}
                                           << QStringList{a + "\n"} << 0;
     QTest::newRow("not Base64") << QList<QByteArray>{"{\"opt\":\"quiet\"}\n" + wire(a)}
@@ -256,22 +280,26 @@ void TstRelay::readerSplitAnywhere()
             + RelayServer::encode(c) + "\r\n" + (a + "\n" + b + "\n").toUtf8().toBase64()
             + "\n" + wire(c);
     const QStringList expected{a + "\n", b + "\n", unpadded + "\n", c + "\n", a + "\n", c + "\n"};
+    // The second line of the two-line block.
+    const int dropped = 1;
     {
         RelayLineReader r;
         QCOMPARE(r.feed(stream), expected);
-        QCOMPARE(r.droppedCount(), 0);
+        QCOMPARE(r.droppedCount(), dropped);
     }
     for (int cut = 0; cut <= stream.size(); ++cut) {
         RelayLineReader r;
         QStringList got = r.feed(stream.left(cut));
         got << r.feed(stream.mid(cut));
-        QVERIFY2(got == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        QVERIFY2(got == expected && r.droppedCount() == dropped,
+                 qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }
     RelayLineReader r;
     QStringList got;
     for (char byte : stream)
         got << r.feed(QByteArray(1, byte));
     QCOMPARE(got, expected);
+    QCOMPARE(r.droppedCount(), dropped);
 }
 
 void TstRelay::readerDecodesEachQuantumOnce()
