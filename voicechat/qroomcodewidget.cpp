@@ -12,6 +12,8 @@
 QRoomCodeWidget::QRoomCodeWidget(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
+    // A dialog of a fixed size: nothing to maximise.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     m_pJson = QJsonAssist::getInstance();
     m_pBrennick = Brennick::getInstance();
     m_pMiddle = QMiddleDataClass::getInstance();

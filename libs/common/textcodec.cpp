@@ -20,6 +20,10 @@ QTextCodec *gbk()
 
 constexpr char16_t kEuroSign = 0x20ac;
 constexpr char kGbkEuroByte = '\x80';
+// GBK's single byte 0xFF stands for this private-use character; no GB18030
+// reader takes that byte, so GB18030's own bytes are written for it.
+constexpr char16_t kGbkFfCharacter = 0xf8f5;
+constexpr char kGbkFfByte = '\xff';
 
 // Characters whose GBK bytes GB18030 may write otherwise: the euro sign (GBK's
 // single byte 0x80) and the private-use characters that GBK put on codes
@@ -30,14 +34,27 @@ bool mayDifferFromGbk(QChar c)
     return u == kEuroSign || (u >= 0xe000 && u < 0xf900);
 }
 
-// The GBK bytes of a character, or nothing when GBK cannot write it.
+// The GBK bytes of a character when they are what is written for it: the
+// euro sign's 0x80, which fromLocal8Bit reads back, and any other GBK bytes a
+// GB18030 reader takes. Nothing when GBK cannot write the character or its
+// GBK bytes would not read back as a character.
 QByteArray gbkBytesOf(QChar c)
 {
+    if (c.unicode() == kEuroSign)
+        return QByteArray(1, kGbkEuroByte);
     QTextCodec *codec = gbk();
     if (!codec)
         return QByteArray();
     const QByteArray bytes = codec->fromUnicode(&c, 1);
-    return bytes == "?" ? QByteArray() : bytes;
+    if (bytes == "?" || gb18030()->toUnicode(bytes).contains(QChar::ReplacementCharacter))
+        return QByteArray();
+    return bytes;
+}
+
+// What fromLocal8Bit reads a single byte 0x80 or 0xFF as: GBK's character.
+bool isGbkSingleByte(uchar b)
+{
+    return b == uchar(kGbkEuroByte) || b == uchar(kGbkFfByte);
 }
 
 } // namespace
@@ -78,20 +95,21 @@ QString fromLocal8Bit(const QByteArray &bytes)
     QTextCodec *codec = gb18030();
     if (!codec)
         return QString::fromUtf8(bytes);
-    if (!bytes.contains(kGbkEuroByte))
+    if (!bytes.contains(kGbkEuroByte) && !bytes.contains(kGbkFfByte))
         return codec->toUnicode(bytes);
-    // A lone 0x80 is GBK's euro sign, which GB18030 does not read; elsewhere
-    // 0x80 is the second or a later byte of a character.
+    // A lone 0x80 is GBK's euro sign and a lone 0xFF GBK's U+F8F5 (as earlier
+    // versions wrote it), neither of which GB18030 reads; elsewhere 0x80 is
+    // the second or a later byte of a character, and 0xFF never is.
     QString out;
     int runStart = 0;
     int i = 0;
     while (i < bytes.size()) {
         const uchar b = uchar(bytes.at(i));
-        if (b < 0x80 || b == 0xff) {
+        if (b < 0x80) {
             ++i;
-        } else if (b == 0x80) {
+        } else if (isGbkSingleByte(b)) {
             out += codec->toUnicode(bytes.constData() + runStart, i - runStart);
-            out += QChar(kEuroSign);
+            out += QChar(b == uchar(kGbkEuroByte) ? kEuroSign : kGbkFfCharacter);
             runStart = ++i;
         } else {
             const bool fourBytes

@@ -9,8 +9,11 @@ namespace tessiva {
 // request bodies, cookies, platform replies, protected texts) are GB18030,
 // whatever the locale of the machine: every character GBK can write keeps its
 // GBK bytes (the euro sign too, as 0x80), and every other one (emoji, rare
-// characters) is written as well instead of turning into "?". Every such
-// conversion goes through these two.
+// characters) is written as well instead of turning into "?". The one
+// exception is the private-use U+F8F5: GBK's single byte 0xFF for it is no
+// GB18030, so it is written with GB18030's bytes (a lone 0xFF, as earlier
+// versions wrote it, still reads as U+F8F5). No character reads back as
+// U+FFFD. Every such conversion goes through these two.
 QByteArray toLocal8Bit(const QString &text);
 QString fromLocal8Bit(const QByteArray &bytes);
 

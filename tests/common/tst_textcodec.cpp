@@ -11,9 +11,11 @@ private slots:
     void gbkBothWays_data();
     void gbkBothWays();
     void gbkIgnoresTheLocale();
-    void gbkCharactersKeepTheirBytes();
+    void everyBasicPlaneCharacter();
     void beyondGbk_data();
     void beyondGbk();
+    void earlierSingleBytes_data();
+    void earlierSingleBytes();
     void declaredCharset_data();
     void declaredCharset();
     void masking_data();
@@ -45,35 +47,62 @@ void TstTextCodec::gbkIgnoresTheLocale()
     QCOMPARE(QTextCodec::codecForLocale(), before);
 }
 
-void TstTextCodec::gbkCharactersKeepTheirBytes()
+void TstTextCodec::everyBasicPlaneCharacter()
 {
-    // Every character GBK can write is written with GBK's own bytes, so that
-    // stored settings, log lines and request bodies of such texts stay as
-    // they were; and it reads back as itself. GBK gave private-use characters
-    // to some two-byte codes that have since got real characters (such as
-    // "⺁"): those codes read as the real characters.
+    // Every character of the basic plane goes out and comes back. Every one
+    // GBK can write is written with GBK's own bytes, so that stored settings,
+    // log lines and request bodies of such texts stay as they were; the others
+    // with GB18030's. What is written is GB18030 that a reader takes (the euro
+    // sign's 0x80 aside, GBK's own byte, which is read back too). GBK gave
+    // private-use characters to some two-byte codes that have since got real
+    // characters (such as "⺁"): those codes read as the real characters. No
+    // character reads back as U+FFFD.
     QTextCodec *gbk = QTextCodec::codecForName("GBK");
-    QVERIFY(gbk);
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    QVERIFY(gbk && gb18030);
+    const auto isPrivateUse = [](QChar c) { return c.unicode() >= 0xe000 && c.unicode() < 0xf900; };
     QString all;
     QByteArray allBytes;
-    int checked = 0;
+    int gbkCharacters = 0;
     for (uint u = 1; u < 0x10000; ++u) {
         if (u >= 0xd800 && u < 0xe000)
             continue;
         const QString text {QChar(char16_t(u))};
-        const QByteArray bytes = gbk->fromUnicode(text);
-        if (bytes.isEmpty() || (bytes == "?" && u != '?'))
-            continue; // not a GBK character
-        QCOMPARE(tessiva::toLocal8Bit(text), bytes);
-        const bool privateUse = u >= 0xe000 && u < 0xf900;
-        if (!privateUse) {
-            QCOMPARE(tessiva::fromLocal8Bit(bytes), text);
-            all += text;
-            allBytes += bytes;
+        const QString where = QStringLiteral("U+%1").arg(u, 4, 16, QLatin1Char('0'));
+        const QByteArray out = tessiva::toLocal8Bit(text);
+        const QString back = tessiva::fromLocal8Bit(out);
+
+        const QByteArray gbkBytes = gbk->fromUnicode(text);
+        const bool inGbk = !gbkBytes.isEmpty() && (gbkBytes != "?" || u == '?');
+        if (inGbk) {
+            ++gbkCharacters;
+            // GBK's single byte 0xFF for U+F8F5 is no GB18030.
+            const QByteArray expected = u == 0xf8f5 ? gb18030->fromUnicode(text) : gbkBytes;
+            QVERIFY2(out == expected,
+                     qPrintable(where + QStringLiteral(" written as ")
+                                + QString::fromLatin1(out.toHex())));
+        } else {
+            QVERIFY2(out == gb18030->fromUnicode(text), qPrintable(where));
         }
-        ++checked;
+        if (u != 0x20ac && u != 0xfffd)
+            QVERIFY2(!gb18030->toUnicode(out).contains(QChar::ReplacementCharacter),
+                     qPrintable(where + QStringLiteral(" written as ")
+                                + QString::fromLatin1(out.toHex())));
+
+        if (back == text) {
+            all += text;
+            allBytes += out;
+            continue;
+        }
+        // Only a private-use character on a code GB18030 gave to a real
+        // character may come back as that character.
+        QVERIFY2(inGbk && isPrivateUse(text.at(0)),
+                 qPrintable(where + QStringLiteral(" read back as ") + back));
+        QVERIFY2(back.size() == 1 && !isPrivateUse(back.at(0))
+                         && back.at(0) != QChar::ReplacementCharacter,
+                 qPrintable(where + QStringLiteral(" read back as ") + back));
     }
-    QVERIFY(checked > 20000);
+    QVERIFY(gbkCharacters > 20000);
     QCOMPARE(tessiva::toLocal8Bit(all), allBytes);
     QCOMPARE(tessiva::fromLocal8Bit(allBytes), all);
 }
@@ -100,6 +129,10 @@ void TstTextCodec::beyondGbk_data()
             << QStringLiteral("ཀ걸") << QByteArray::fromHex("8132ee388237db35");
     QTest::newRow("euro sign between")
             << QStringLiteral("€5🎉€") << QByteArray::fromHex("80359439bd3580");
+    QTest::newRow("private use GBK wrote as 0xff")
+            << QStringLiteral("a\uf8f5b") << QByteArray::fromHex("618339fe3062");
+    QTest::newRow("private use on a GBK code")
+            << QStringLiteral("\ue000\ue4c6") << QByteArray::fromHex("aaa1a140");
 }
 
 void TstTextCodec::beyondGbk()
@@ -107,6 +140,27 @@ void TstTextCodec::beyondGbk()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(tessiva::toLocal8Bit(text), bytes);
+    QCOMPARE(tessiva::fromLocal8Bit(bytes), text);
+}
+
+void TstTextCodec::earlierSingleBytes_data()
+{
+    // Texts written by earlier versions: GBK's single bytes read as GBK read
+    // them, wherever they stand.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("euro sign") << QByteArray::fromHex("80") << QStringLiteral("€");
+    QTest::newRow("0xff alone") << QByteArray::fromHex("ff") << QStringLiteral("\uf8f5");
+    QTest::newRow("0xff between two-byte characters")
+            << QByteArray::fromHex("d6d0ffcec4") << QStringLiteral("中\uf8f5文");
+    QTest::newRow("0xff after a four-byte character")
+            << QByteArray::fromHex("9439bd35ff80") << QStringLiteral("🎉\uf8f5€");
+}
+
+void TstTextCodec::earlierSingleBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
     QCOMPARE(tessiva::fromLocal8Bit(bytes), text);
 }
 

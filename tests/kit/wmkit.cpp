@@ -139,6 +139,51 @@ quint32 transientFor(const QWidget *window)
     return id;
 }
 
+QString windowName(const QWidget *window)
+{
+    Connection x;
+    if (!x.ok())
+        return QString();
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x.c,
+            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
+                             x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 0, 1024),
+            nullptr);
+    QString name;
+    if (reply && reply->format == 8)
+        name = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                 xcb_get_property_value_length(reply));
+    free(reply);
+    return name;
+}
+
+QStringList allowedActions(const QWidget *window)
+{
+    QStringList names;
+    Connection x;
+    if (!x.ok())
+        return names;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            x.c,
+            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
+                             x.atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 256),
+            nullptr);
+    if (reply && reply->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < n; ++i) {
+            xcb_get_atom_name_reply_t *atomName
+                    = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, atoms[i]), nullptr);
+            if (atomName)
+                names << QString::fromLatin1(xcb_get_atom_name_name(atomName),
+                                             xcb_get_atom_name_name_length(atomName));
+            free(atomName);
+        }
+    }
+    free(reply);
+    return names;
+}
+
 QString saveScreenArea(const QRect &area, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TESSIVA_SCREENSHOT_DIR");

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QWidget;
@@ -25,6 +26,13 @@ bool isStackedAbove(const QWidget *above, const QWidget *below);
 // The window that the window manager is told a window belongs to
 // (WM_TRANSIENT_FOR), 0 for none.
 quint32 transientFor(const QWidget *window);
+
+// The window's name as a taskbar or window switcher reads it (_NET_WM_NAME).
+QString windowName(const QWidget *window);
+
+// What the window manager lets the user do with the window
+// (_NET_WM_ALLOWED_ACTIONS), by atom name: "_NET_WM_ACTION_MAXIMIZE_HORZ", ...
+QStringList allowedActions(const QWidget *window);
 
 // Asks the window manager to activate the window as a user's click would
 // (focus included, which a program's own request may not get).

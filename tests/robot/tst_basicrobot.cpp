@@ -21,9 +21,12 @@
 #include "sabreth.h"
 #include "testkit.h"
 
+#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -108,6 +111,7 @@ private slots:
     void init();
 
     void defaults();
+    void greetingWithEmojiIsDrawn();
     void welcome_data();
     void welcome();
     void thanks_data();
@@ -187,6 +191,63 @@ void TstBasicRobot::defaults()
     robot.resize(900, 700);
     robot.show();
     testkit::saveScreenshot(&robot, QStringLiteral("robot_basic"));
+}
+
+namespace {
+
+// Pixels of a strong colour (the field's own text, ground and frame are
+// greys).
+int colouredPixels(const QImage &picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.hsvSaturation() > 120 && c.value() > 120)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+void TstBasicRobot::greetingWithEmojiIsDrawn()
+{
+    // Greetings keep emoji; the field draws them with a font that has them,
+    // in colour, rather than as empty boxes.
+    QRobotWidget robot;
+    robot.resize(900, 700);
+    robot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&robot));
+    auto *page = robot.findChild<QtBasicRobotWidget *>();
+    QVERIFY(page);
+    QLineEdit *field = page->lineEdit_welcome;
+    const QString greeting = QStringLiteral("欢迎【玩家名】走进直播间！！");
+    const QString emoji = QStringLiteral("🎉");
+
+    // A font of the field's fallback has the emoji.
+    QTextLayout layout(emoji, field->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), 1);
+    const QRawFont font = runs.first().rawFont();
+    QVERIFY2(font.supportsCharacter(emoji.toUcs4().first())
+                     && !runs.first().glyphIndexes().contains(0),
+             qPrintable(QStringLiteral("the emoji falls to %1, which lacks it")
+                                .arg(font.familyName())));
+
+    // Drawn in colour where it stands.
+    field->setText(greeting);
+    const int plain = colouredPixels(field->grab().toImage());
+    field->setText(greeting + emoji);
+    const int withEmoji = colouredPixels(field->grab().toImage());
+    QVERIFY2(withEmoji > plain + 20,
+             qPrintable(QStringLiteral("%1 coloured pixels without the emoji, %2 with it")
+                                .arg(plain)
+                                .arg(withEmoji)));
+    testkit::saveScreenshot(&robot, QStringLiteral("robot_basic_emoji_greeting"));
 }
 
 void TstBasicRobot::welcome_data()

@@ -255,7 +255,7 @@ void TstRegister::form()
     Dialog d(dialog);
     QWidget *w = d.window.get();
 
-    QCOMPARE(w->windowTitle(), QString::fromLatin1(w->metaObject()->className()));
+    QCOMPARE(w->windowTitle(), title);
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));

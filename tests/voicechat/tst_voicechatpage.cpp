@@ -551,6 +551,9 @@ void TstVoiceChatPage::passwordDialog()
     QCOMPARE(requestsTo("appToken"), 0);
     QCOMPARE(d->windowTitle(), QStringLiteral("房间密码"));
     QCOMPARE(d->size(), QSize(324, 179));
+    // A dialog of a fixed size, without a maximise button.
+    QCOMPARE(d->minimumSize(), d->maximumSize());
+    QVERIFY(!d->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     // An empty password checks nothing.
     d->pushButton_ok->click();
