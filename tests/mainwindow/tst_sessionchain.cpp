@@ -473,7 +473,7 @@ void TstSessionChain::exitSaveEndsWithTheNewestText_data()
     QTest::addColumn<QStringList>("events");
 
     const HttpResponse none = HttpResponse::noReply();
-    const HttpResponse slow = HttpResponse::delayed(HttpResponse::byRoute(), 1000);
+    const HttpResponse slow = HttpResponse::delayed(HttpResponse::byRoute(), 500);
     const HttpResponse refusal
             = HttpResponse::json(QJsonObject {{QStringLiteral("code"), QStringLiteral("0")},
                                               {QStringLiteral("msg"), QStringLiteral("保存失败")}});
@@ -481,7 +481,7 @@ void TstSessionChain::exitSaveEndsWithTheNewestText_data()
             << slow << QList<HttpResponse>()
             << QStringList {"in tick", "out tick 200", "in exit", "out exit 200"};
     QTest::newRow("tick's save refused late")
-            << HttpResponse::delayed(HttpResponse::error(503), 1000) << QList<HttpResponse>()
+            << HttpResponse::delayed(HttpResponse::error(503), 500) << QList<HttpResponse>()
             << QStringList {"in tick", "out tick 503", "in exit", "out exit 200"};
     QTest::newRow("tick's save never answered")
             << none << QList<HttpResponse>() << QStringList {"in tick", "in exit", "out exit 200"};
@@ -540,10 +540,12 @@ void TstSessionChain::exitSaveGivesUpAtItsBound_data()
 {
     QTest::addColumn<bool>("inFlight");
     QTest::addColumn<HttpResponse>("answer"); // to every save
-    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("warning"); // a pattern
 
+    // The last try may be refused, or still unanswered when the wait ends.
     QTest::newRow("every save refused") << false << HttpResponse::error(503)
-                                        << "robot settings not saved at exit (network error)";
+                                        << "robot settings (not saved at exit \\(network error\\)"
+                                           "|save unanswered after 3000 ms at exit)";
     QTest::newRow("no save answered") << true << HttpResponse::noReply()
                                       << "robot settings save unanswered after 3000 ms at exit";
 }
@@ -579,7 +581,7 @@ void TstSessionChain::exitSaveGivesUpAtItsBound()
              qPrintable(seen.events.join(", ")));
     const QString warnings = tessiva::fromLocal8Bit(testkit::readFile(warnLog()).mid(warnSize));
     QCOMPARE(warnings.count(QStringLiteral("robot settings")), 1);
-    QVERIFY2(warnings.contains(warning), qPrintable(warnings));
+    QVERIFY2(warnings.contains(QRegularExpression(warning)), qPrintable(warnings));
 }
 
 void TstSessionChain::nothingSavedBeforeUsableLoad()

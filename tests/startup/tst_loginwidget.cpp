@@ -673,11 +673,11 @@ void TstLoginWidget::exitSendsTheLastSettingsChange()
     connect(web, &devserver::HttpServer::answered, &watch,
             [&](const devserver::HttpRequest &r) { saveAnswers += r.path == savePath; });
     if (saveInFlight) {
-        // A minute's save that the server applies only as it answers, a
-        // second later.
+        // A minute's save that the server applies only as it answers, half
+        // a second later.
         web->overrideNext(
                 savePath,
-                devserver::HttpResponse::delayed(devserver::HttpResponse::byRoute(), 1000));
+                devserver::HttpResponse::delayed(devserver::HttpResponse::byRoute(), 500));
         setWelcome(QStringLiteral("saved-a-minute-before"));
         main->SlotSaveConfigTimerEvent();
         QTRY_COMPARE(saves(), 1);
