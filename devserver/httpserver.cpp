@@ -101,6 +101,13 @@ HttpResponse HttpResponse::delayed(HttpResponse response, int ms)
     return response;
 }
 
+HttpResponse HttpResponse::byRoute()
+{
+    HttpResponse r;
+    r.fromRoute = true;
+    return r;
+}
+
 HttpResponse HttpResponse::endlessBody(const QByteArray &contentType)
 {
     HttpResponse r;
@@ -255,11 +262,15 @@ void HttpServer::onReadyRead(QTcpSocket *socket)
         if (response.withhold)
             return; // leave the client waiting
         if (response.delayMs > 0) {
-            QTimer::singleShot(response.delayMs, socket,
-                               [socket, response] { send(socket, response); });
+            QTimer::singleShot(response.delayMs, socket, [this, socket, request, response] {
+                // A route's own answer is worked out now; it goes out at once.
+                const HttpResponse late = response.fromRoute ? routeAnswer(request) : response;
+                if (!late.withhold)
+                    answer(socket, request, late);
+            });
             continue;
         }
-        send(socket, response);
+        answer(socket, request, response);
     }
 }
 
@@ -271,10 +282,14 @@ HttpResponse HttpServer::dispatch(const HttpRequest &request)
             const HttpResponse r = o.response;
             if (--o.times <= 0)
                 m_overrides.removeAt(i);
-            return r;
+            return r.fromRoute && r.delayMs <= 0 ? routeAnswer(request) : r;
         }
     }
+    return routeAnswer(request);
+}
 
+HttpResponse HttpServer::routeAnswer(const HttpRequest &request)
+{
     const Route *best = nullptr;
     bool pathKnown = false;
     for (const Route &r : m_routes) {
@@ -291,6 +306,13 @@ HttpResponse HttpServer::dispatch(const HttpRequest &request)
     if (!best)
         return HttpResponse::error(pathKnown ? 405 : 404);
     return best->handler(request);
+}
+
+void HttpServer::answer(QTcpSocket *socket, const HttpRequest &request,
+                        const HttpResponse &response)
+{
+    send(socket, response);
+    emit answered(request, response.status);
 }
 
 void HttpServer::send(QTcpSocket *socket, const HttpResponse &response)

@@ -46,6 +46,8 @@ struct HttpResponse
     QList<QPair<QByteArray, QByteArray>> headers;
     bool withhold = false; // never answer (the connection stays open)
     int delayMs = 0; // answer this much later
+    // Answer as the request's route does (see byRoute).
+    bool fromRoute = false;
     // A body without end after the headers (no length; the body would end
     // with the connection): as fast as the client takes it, or one byte every
     // trickleMs when that is above 0.
@@ -59,6 +61,10 @@ struct HttpResponse
     static HttpResponse error(int status, const QByteArray &body = QByteArray());
     static HttpResponse noReply();
     static HttpResponse delayed(HttpResponse response, int ms);
+    // The route's own answer. Delayed, the route handles the request only
+    // when its answer goes out, as a slow server that applies a change just
+    // before it answers: delayed(byRoute(), ms).
+    static HttpResponse byRoute();
     // A 200 answer whose body never ends: at full speed, or a byte every
     // intervalMs (so that a transfer time-out never fires).
     static HttpResponse endlessBody(const QByteArray &contentType = "application/json");
@@ -93,6 +99,8 @@ public:
 
     // Test controls: the next n requests on a path get this answer instead.
     void overrideNext(const QString &path, const HttpResponse &response, int times = 1);
+    // Drops the answers set with overrideNext that are still unused.
+    void clearOverrides() { m_overrides.clear(); }
 
     QList<HttpRequest> requests() const { return m_requests; }
     QList<HttpRequest> requestsTo(const QString &path) const;
@@ -104,6 +112,9 @@ public:
 
 signals:
     void requestReceived(const devserver::HttpRequest &request);
+    // An answer to a recorded request went out (not for a request withheld
+    // or refused before it could be read).
+    void answered(const devserver::HttpRequest &request, int status);
 
 private:
     struct Route
@@ -123,6 +134,8 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     HttpResponse dispatch(const HttpRequest &request);
+    HttpResponse routeAnswer(const HttpRequest &request);
+    void answer(QTcpSocket *socket, const HttpRequest &request, const HttpResponse &response);
     static void send(QTcpSocket *socket, const HttpResponse &response);
     static void sendEndless(QTcpSocket *socket, const HttpResponse &response);
 

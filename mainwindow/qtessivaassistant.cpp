@@ -22,6 +22,7 @@
 #include "textcodec.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -403,7 +404,7 @@ QString QTessivaAssistant::wrappedRobotConfig() const
 
 void QTessivaAssistant::SlotSaveConfigTimerEvent()
 {
-    if (!m_pMiddleData || !m_pRobotWidget)
+    if (!m_pMiddleData || !m_pRobotWidget || m_bExitSaving)
         return;
     if (m_configState != ConfigState::Loaded) {
         // The stored settings are not known yet: ask again (once the chain is
@@ -428,26 +429,36 @@ void QTessivaAssistant::sendRobotConfig(const QString &text)
     m_pMiddleData->save_user_config(text, kSaveConfigFlag);
 }
 
-bool QTessivaAssistant::takeSaveOutcome()
+QTessivaAssistant::SaveOutcome QTessivaAssistant::readSaveOutcome(QString *reason)
 {
     if (m_strSendingConfig.isEmpty())
-        return true;
+        return SaveOutcome::NoneInFlight;
     const QString reply = m_pBrennick->GetKVWebRequestRes(kSaveConfigFlag);
     if (reply.isEmpty())
-        return false;
+        return SaveOutcome::Pending;
     const QJsonDocument document = QJsonAssist::documentOf(reply);
     const QString code = QJsonAssist::readText(document.object().value(QStringLiteral("code")));
+    SaveOutcome outcome = SaveOutcome::Saved;
     if (code == QLatin1String("1")) {
         m_strSavedConfig = m_strSendingConfig;
     } else {
-        const QString reason = !document.isObject()
+        outcome = SaveOutcome::Failed;
+        *reason = !document.isObject()
                 ? (reply == QLatin1String("_error_result_") ? QStringLiteral("network error")
                                                             : QStringLiteral("no JSON reply"))
                 : QStringLiteral("reply code \"%1\"").arg(code);
-        m_pMiddleData->writeLogData(QStringLiteral("robot settings not saved (%1)").arg(reason), 0);
     }
     m_strSendingConfig.clear();
-    return true;
+    return outcome;
+}
+
+bool QTessivaAssistant::takeSaveOutcome()
+{
+    QString reason;
+    const SaveOutcome outcome = readSaveOutcome(&reason);
+    if (outcome == SaveOutcome::Failed)
+        m_pMiddleData->writeLogData(QStringLiteral("robot settings not saved (%1)").arg(reason), 0);
+    return outcome != SaveOutcome::Pending;
 }
 
 void QTessivaAssistant::saveRobotConfigBeforeExit(int waitMs)
@@ -455,26 +466,65 @@ void QTessivaAssistant::saveRobotConfigBeforeExit(int waitMs)
     // Settings that never came back usable are not sent over the stored ones.
     if (!m_pMiddleData || !m_pRobotWidget || m_configState != ConfigState::Loaded)
         return;
-    takeSaveOutcome();
+    const QDeadlineTimer deadline(waitMs);
+    const int reserveMs = qMin(kExitSaveReserveMs, waitMs / 2);
     const QString text = wrappedRobotConfig();
-    if (m_strSendingConfig.isEmpty() && text == m_strSavedConfig)
-        return;
-    if (text != m_strSendingConfig)
-        sendRobotConfig(text);
+    QDeadlineTimer nextTry(0);
+    QString lastFailure;
 
+    // One step of the exit's save; true once the server holds the text.
+    const auto step = [&]() -> bool {
+        const QString sending = m_strSendingConfig;
+        QString reason;
+        switch (readSaveOutcome(&reason)) {
+        case SaveOutcome::Pending:
+            // Sent now, the newer text could reach the server first and be
+            // overwritten by the older one: its answer is awaited, unless it
+            // is so late that the newer text would have no time left.
+            if (sending == text || deadline.remainingTime() > reserveMs)
+                return false;
+            sendRobotConfig(text);
+            return false;
+        case SaveOutcome::Failed:
+            if (sending == text) {
+                lastFailure = reason;
+                nextTry.setRemainingTime(kExitSaveRetryMs);
+            }
+            break;
+        case SaveOutcome::Saved:
+        case SaveOutcome::NoneInFlight:
+            break;
+        }
+        if (text == m_strSavedConfig)
+            return true;
+        if (nextTry.hasExpired())
+            sendRobotConfig(text);
+        return false;
+    };
+
+    if (step())
+        return;
+    m_bExitSaving = true;
     QEventLoop loop;
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (takeSaveOutcome())
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (step())
             loop.quit();
     });
-    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(deadline.remainingTime()), &loop, &QEventLoop::quit);
     poll.start(kRequestPollMs);
     loop.exec();
+    m_bExitSaving = false;
+    if (text == m_strSavedConfig)
+        return;
+    // One warn line, for the last try only.
     if (!m_strSendingConfig.isEmpty())
         m_pMiddleData->writeLogData(
                 QStringLiteral("robot settings save unanswered after %1 ms at exit").arg(waitMs),
                 0);
+    else
+        m_pMiddleData->writeLogData(
+                QStringLiteral("robot settings not saved at exit (%1)").arg(lastFailure), 0);
 }
 
 // Platform user -------------------------------------------------------------------

@@ -76,8 +76,14 @@ public:
     static constexpr int kSaveConfigMs = 60000;
     // The settings save files its reply under this flag (maker web API).
     static constexpr int kSaveConfigFlag = 11;
-    // How long an exit waits for the reply of a settings save.
+    // How long an exit waits, in all, for its settings save to succeed.
     static constexpr int kExitSaveWaitMs = 3000;
+    // At exit, a save that was refused goes out again after this pause.
+    static constexpr int kExitSaveRetryMs = 500;
+    // At exit, an older save still in flight is awaited until only this much
+    // of the wait is left (half of the wait when that is less); then the
+    // newest text goes out whether or not the older one was answered.
+    static constexpr int kExitSaveReserveMs = 1000;
     // No request pending.
     static constexpr int kNoRequest = -1;
     // Steps of the session chain: the request flag that each one waits for.
@@ -117,7 +123,8 @@ public:
     QList<QPushButton *> navigationButtons() const;
 
     // Every exit comes here first: robot settings that the server does not
-    // hold yet are sent, and the reply is awaited for at most waitMs.
+    // hold yet are sent once an older save still in flight was answered, and
+    // sent again when refused, for at most waitMs in all.
     void saveRobotConfigBeforeExit(int waitMs = kExitSaveWaitMs);
 
     // The windows opened on demand; null until first used.
@@ -194,9 +201,12 @@ private:
     // The robot settings as they are stored: {"RobotWidget": text}, indented.
     QString wrappedRobotConfig() const;
     void sendRobotConfig(const QString &text);
-    // Reads the reply of the save in flight, if it came; false while it is
-    // still awaited. A save that failed leaves its text unsaved, so that it
-    // goes out again.
+    enum class SaveOutcome { NoneInFlight, Pending, Saved, Failed };
+    // Reads the reply of the save in flight, if it came. A save that failed
+    // leaves its text unsaved, so that it goes out again; *reason says why.
+    SaveOutcome readSaveOutcome(QString *reason);
+    // As readSaveOutcome, with one warn line for a failure; false while the
+    // save is still awaited.
     bool takeSaveOutcome();
     void useSavedCookie();
     void onRodIvodUserInfoReply(const QString &reply);
@@ -248,6 +258,8 @@ private:
     QString m_strSavedConfig;
     // The settings text of the save in flight; empty when none is.
     QString m_strSendingConfig;
+    // The exit's save runs: the save timer leaves the saves to it.
+    bool m_bExitSaving = false;
     // Picture addresses of the pending waits.
     QString m_strUserLogoUrl;
     QString m_strRichIconUrl;

@@ -21,6 +21,7 @@
 #include "textcodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -34,6 +35,7 @@
 using devserver::HttpResponse;
 
 Q_DECLARE_METATYPE(devserver::HttpResponse)
+Q_DECLARE_METATYPE(QList<devserver::HttpResponse>)
 
 namespace {
 
@@ -78,6 +80,41 @@ QString storedBasic(const QString &stored)
             .toString();
 }
 
+// The welcome text of settings in their stored form.
+QString welcomeOf(const QString &stored)
+{
+    return QJsonDocument::fromJson(storedBasic(stored).toUtf8())
+            .object()
+            .value(QStringLiteral("lineEdit_welcome"))
+            .toString();
+}
+
+// What the maker's server saw of the settings saves, in order: "in <welcome>"
+// when a save arrived, "out <welcome> <status>" when its answer went out.
+class SaveEvents : public QObject
+{
+public:
+    explicit SaveEvents(devserver::HttpServer *web)
+    {
+        const auto welcome = [](const devserver::HttpRequest &r) {
+            return welcomeOf(devserver::maker::bodyObject(r)
+                                     .value(QStringLiteral("basic_config"))
+                                     .toString());
+        };
+        connect(web, &devserver::HttpServer::requestReceived, this,
+                [this, welcome](const devserver::HttpRequest &r) {
+                    if (r.path == kUpdateConfig)
+                        events << QStringLiteral("in ") + welcome(r);
+                });
+        connect(web, &devserver::HttpServer::answered, this,
+                [this, welcome](const devserver::HttpRequest &r, int status) {
+                    if (r.path == kUpdateConfig)
+                        events << QStringLiteral("out %1 %2").arg(welcome(r)).arg(status);
+                });
+    }
+    QStringList events;
+};
+
 } // namespace
 
 class TstSessionChain : public QObject
@@ -96,6 +133,10 @@ private slots:
     void storedSettingsAppliedAndSavedOnChange();
     void refusedSaveGoesAgainAtTheNextTick_data();
     void refusedSaveGoesAgainAtTheNextTick();
+    void exitSaveEndsWithTheNewestText_data();
+    void exitSaveEndsWithTheNewestText();
+    void exitSaveGivesUpAtItsBound_data();
+    void exitSaveGivesUpAtItsBound();
     void nothingSavedBeforeUsableLoad();
     void failedLoadAsksAgain();
     void unreadableStoredSettingsAreNeverOverwritten();
@@ -110,6 +151,14 @@ private:
     std::unique_ptr<QTessivaAssistant> openWindow();
     bool waitIdle(QTessivaAssistant &w, int timeoutMs = kChainTimeoutMs);
     devserver::MakerService::Account *account();
+    // The welcome text of the stored settings.
+    QString storedWelcome() { return welcomeOf(account()->basicConfig); }
+    // Opens the window on stored settings with this welcome text and, when
+    // inFlight is set, leaves a tick's save of that welcome unanswered.
+    std::unique_ptr<QTessivaAssistant> openWithSaveInFlight(const QString &stored,
+                                                            const QString &inFlight);
+    void setWelcome(QTessivaAssistant &w, const QString &welcome);
+    QString warnLog() const { return m_fixture.config->logDir() + QStringLiteral("/warn.log"); }
     int requests(const QString &origin, const QString &path) const
     {
         return server()->http(origin)->requestsTo(path).size();
@@ -144,6 +193,8 @@ void TstSessionChain::init()
 
 void TstSessionChain::cleanup()
 {
+    // A row that ended early leaves no answer behind for the next one.
+    server()->http(QStringLiteral("MAKER_WEB"))->clearOverrides();
     m_prompter.reset();
 }
 
@@ -383,6 +434,154 @@ void TstSessionChain::refusedSaveGoesAgainAtTheNextTick()
     w->SlotSaveConfigTimerEvent();
     QTest::qWait(200);
     QCOMPARE(requests(QStringLiteral("MAKER_WEB"), kUpdateConfig), before + 3);
+}
+
+std::unique_ptr<QTessivaAssistant> TstSessionChain::openWithSaveInFlight(const QString &stored,
+                                                                         const QString &inFlight)
+{
+    account()->basicConfig
+            = storedForm(robotDocument(QJsonDocument(QJsonObject {{"lineEdit_welcome", stored}})
+                                               .toJson(QJsonDocument::Compact)));
+    signIn(QString(), QString());
+    auto w = openWindow();
+    if (!QTest::qWaitFor([&] { return w->isRobotConfigLoaded(); }, kChainTimeoutMs)
+        || !waitIdle(*w))
+        return nullptr;
+    if (!inFlight.isEmpty()) {
+        const int before = requests(QStringLiteral("MAKER_WEB"), kUpdateConfig);
+        setWelcome(*w, inFlight);
+        w->SlotSaveConfigTimerEvent();
+        if (!QTest::qWaitFor(
+                    [&] { return requests(QStringLiteral("MAKER_WEB"), kUpdateConfig) > before; }))
+            return nullptr;
+    }
+    return w;
+}
+
+void TstSessionChain::setWelcome(QTessivaAssistant &w, const QString &welcome)
+{
+    auto *robot
+            = qobject_cast<QRobotWidget *>(w.stackedWidget->widget(QTessivaAssistant::RobotPage));
+    robot->setRobotConfig(robotDocument(QJsonDocument(QJsonObject {{"lineEdit_welcome", welcome}})
+                                                .toJson(QJsonDocument::Compact)));
+}
+
+void TstSessionChain::exitSaveEndsWithTheNewestText_data()
+{
+    QTest::addColumn<HttpResponse>("inFlightAnswer"); // to the tick's save, if it runs
+    QTest::addColumn<QList<HttpResponse>>("exitAnswers"); // the first answers to the exit
+    QTest::addColumn<QStringList>("events");
+
+    const HttpResponse none = HttpResponse::noReply();
+    const HttpResponse slow = HttpResponse::delayed(HttpResponse::byRoute(), 500);
+    const HttpResponse refusal
+            = HttpResponse::json(QJsonObject {{QStringLiteral("code"), QStringLiteral("0")},
+                                              {QStringLiteral("msg"), QStringLiteral("保存失败")}});
+    QTest::newRow("tick's save answered late")
+            << slow << QList<HttpResponse>()
+            << QStringList {"in tick", "out tick 200", "in exit", "out exit 200"};
+    QTest::newRow("tick's save refused late")
+            << HttpResponse::delayed(HttpResponse::error(503), 500) << QList<HttpResponse>()
+            << QStringList {"in tick", "out tick 503", "in exit", "out exit 200"};
+    QTest::newRow("tick's save never answered")
+            << none << QList<HttpResponse>() << QStringList {"in tick", "in exit", "out exit 200"};
+    QTest::newRow("exit's save answered 503 once")
+            << HttpResponse() << QList<HttpResponse> {HttpResponse::error(503)}
+            << QStringList {"in exit", "out exit 503", "in exit", "out exit 200"};
+    QTest::newRow("exit's save refused twice")
+            << HttpResponse() << QList<HttpResponse> {refusal, HttpResponse::error(500)}
+            << QStringList {"in exit",      "out exit 200", "in exit",
+                            "out exit 500", "in exit",      "out exit 200"};
+    QTest::newRow("tick's save answered late, exit's refused once")
+            << slow << QList<HttpResponse> {HttpResponse::error(503)}
+            << QStringList {"in tick",      "out tick 200", "in exit",
+                            "out exit 503", "in exit",      "out exit 200"};
+}
+
+// The exit sends the newest settings after the answer of a save in flight, so
+// that the older text can never be applied last, and sends them again when
+// they are refused; all within the exit's wait, and without a warn line when
+// the last try succeeded.
+void TstSessionChain::exitSaveEndsWithTheNewestText()
+{
+    QFETCH(HttpResponse, inFlightAnswer);
+    QFETCH(QList<HttpResponse>, exitAnswers);
+    QFETCH(QStringList, events);
+    devserver::HttpServer *web = server()->http(QStringLiteral("MAKER_WEB"));
+    const bool inFlight = events.first() == QLatin1String("in tick");
+    if (inFlight)
+        web->overrideNext(kUpdateConfig, inFlightAnswer);
+    SaveEvents seen(web);
+    auto w = openWithSaveInFlight(QStringLiteral("stored"),
+                                  inFlight ? QStringLiteral("tick") : QString());
+    QVERIFY(w);
+    for (const HttpResponse &answer : exitAnswers)
+        web->overrideNext(kUpdateConfig, answer);
+    const int warnSize = testkit::readFile(warnLog()).size();
+
+    // The anchor changes a field and closes before the save was answered.
+    setWelcome(*w, QStringLiteral("exit"));
+    w->hide();
+    w->saveRobotConfigBeforeExit();
+
+    // Once every answer the server gives has gone out (a late one included),
+    // the newest text is stored, and the saves came in this order. (A wait
+    // that ends without them shows in the comparisons.)
+    const QString out = QStringLiteral("out ");
+    static_cast<void>(QTest::qWaitFor(
+            [&] { return seen.events.filter(out).size() >= events.filter(out).size(); }));
+    QCOMPARE(storedWelcome(), QStringLiteral("exit"));
+    QCOMPARE(seen.events, events);
+    const QString warnings = tessiva::fromLocal8Bit(testkit::readFile(warnLog()).mid(warnSize));
+    QVERIFY2(!warnings.contains(QStringLiteral("robot settings")), qPrintable(warnings));
+}
+
+void TstSessionChain::exitSaveGivesUpAtItsBound_data()
+{
+    QTest::addColumn<bool>("inFlight");
+    QTest::addColumn<HttpResponse>("answer"); // to every save
+    QTest::addColumn<QString>("warning"); // a pattern
+
+    // The last try may be refused, or still unanswered when the wait ends.
+    QTest::newRow("every save refused") << false << HttpResponse::error(503)
+                                        << "robot settings (not saved at exit \\(network error\\)"
+                                           "|save unanswered after 3000 ms at exit)";
+    QTest::newRow("no save answered") << true << HttpResponse::noReply()
+                                      << "robot settings save unanswered after 3000 ms at exit";
+}
+
+// A server that refuses or never answers holds the exit no longer than its
+// wait; the exit tries as long as the wait lasts and then writes one warn line.
+void TstSessionChain::exitSaveGivesUpAtItsBound()
+{
+    QFETCH(bool, inFlight);
+    QFETCH(HttpResponse, answer);
+    QFETCH(QString, warning);
+    devserver::HttpServer *web = server()->http(QStringLiteral("MAKER_WEB"));
+    web->overrideNext(kUpdateConfig, answer, 1000);
+    SaveEvents seen(web);
+    auto w = openWithSaveInFlight(QStringLiteral("stored"),
+                                  inFlight ? QStringLiteral("tick") : QString());
+    QVERIFY(w);
+    const int warnSize = testkit::readFile(warnLog()).size();
+
+    setWelcome(*w, QStringLiteral("exit"));
+    w->hide();
+    QElapsedTimer exit;
+    exit.start();
+    w->saveRobotConfigBeforeExit();
+    const qint64 elapsed = exit.elapsed();
+
+    // The bound itself, with a generous margin for a loaded machine.
+    QVERIFY2(elapsed < QTessivaAssistant::kExitSaveWaitMs + 2000,
+             qPrintable(QString::number(elapsed)));
+    QCOMPARE(storedWelcome(), QStringLiteral("stored"));
+    // The newest text went out, and a refused one more than once.
+    QVERIFY2(seen.events.count(QStringLiteral("in exit")) >= (inFlight ? 1 : 2),
+             qPrintable(seen.events.join(", ")));
+    const QString warnings = tessiva::fromLocal8Bit(testkit::readFile(warnLog()).mid(warnSize));
+    QCOMPARE(warnings.count(QStringLiteral("robot settings")), 1);
+    QVERIFY2(warnings.contains(QRegularExpression(warning)), qPrintable(warnings));
 }
 
 void TstSessionChain::nothingSavedBeforeUsableLoad()

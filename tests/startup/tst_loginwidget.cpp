@@ -636,26 +636,54 @@ void TstLoginWidget::exitStopsTheCompanions()
 void TstLoginWidget::exitSendsTheLastSettingsChange_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("main window's exit confirmed") << "main window";
-    QTest::newRow("signed in elsewhere") << "notice";
+    QTest::addColumn<bool>("saveInFlight"); // an earlier save answered late
+    QTest::newRow("main window's exit confirmed") << "main window" << false;
+    QTest::newRow("signed in elsewhere") << "notice" << false;
+    QTest::newRow("main window's exit, an earlier save answered late") << "main window" << true;
 }
 
 // A change made less than a save interval before the exit reaches the server
-// before the program ends.
+// before the program ends, and is not overwritten by an earlier save that a
+// slow server answers later.
 void TstLoginWidget::exitSendsTheLastSettingsChange()
 {
     QFETCH(QString, how);
+    QFETCH(bool, saveInFlight);
     devserver::MakerService::Account *account = m_server.maker()->account(kMobile);
     account->basicConfig.clear();
     auto w = newWidget();
     QVERIFY(signIn(*w));
     QTessivaAssistant *main = w->mainWindow();
     QTRY_VERIFY_WITH_TIMEOUT(main->isRobotConfigLoaded(), 20000);
+    const auto setWelcome = [main](const QString &welcome) {
+        const QString basic = QString::fromUtf8(
+                QJsonDocument(QJsonObject {{QStringLiteral("lineEdit_welcome"), welcome}})
+                        .toJson());
+        main->findChild<QRobotWidget *>()->setRobotConfig(QString::fromUtf8(
+                QJsonDocument(QJsonObject {{QStringLiteral("BasicRobot"), basic}}).toJson()));
+    };
+    // The saves that reached the server, and their answers that went out.
+    devserver::HttpServer *web = m_server.http(QStringLiteral("MAKER_WEB"));
+    const QString savePath
+            = QStringLiteral("/rodivod/public/index.php/robot/userinfo/updateuserconfig");
+    const int earlierSaves = web->requestsTo(savePath).size();
+    const auto saves = [&] { return web->requestsTo(savePath).size() - earlierSaves; };
+    int saveAnswers = 0;
+    QObject watch;
+    connect(web, &devserver::HttpServer::answered, &watch,
+            [&](const devserver::HttpRequest &r) { saveAnswers += r.path == savePath; });
+    if (saveInFlight) {
+        // A minute's save that the server applies only as it answers, half
+        // a second later.
+        web->overrideNext(
+                savePath,
+                devserver::HttpResponse::delayed(devserver::HttpResponse::byRoute(), 500));
+        setWelcome(QStringLiteral("saved-a-minute-before"));
+        main->SlotSaveConfigTimerEvent();
+        QTRY_COMPARE(saves(), 1);
+    }
     const QString marker = QStringLiteral("changed-before-exit-") + QTest::currentDataTag();
-    const QString basic = QString::fromUtf8(
-            QJsonDocument(QJsonObject {{QStringLiteral("lineEdit_welcome"), marker}}).toJson());
-    main->findChild<QRobotWidget *>()->setRobotConfig(QString::fromUtf8(
-            QJsonDocument(QJsonObject {{QStringLiteral("BasicRobot"), basic}}).toJson()));
+    setWelcome(marker);
     QVERIFY(account->basicConfig.isEmpty());
 
     const int result = startupkit::runUntilQuit([&] {
@@ -668,6 +696,8 @@ void TstLoginWidget::exitSendsTheLastSettingsChange()
     });
     QCOMPARE(result, 0);
     QVERIFY(!main->isVisible());
+    // Every save was answered, the late one included.
+    QTRY_COMPARE(saveAnswers, saves());
     const QString stored
             = tessiva::fromLocal8Bit(QByteArray::fromBase64(account->basicConfig.toLatin1()));
     QVERIFY2(stored.contains(marker), qPrintable(stored));
