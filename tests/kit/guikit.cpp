@@ -94,6 +94,10 @@ QVariant runScript(QWebEngineView *view, const QString &script, int timeoutMs)
 
 void prepareGuiApplication()
 {
+    // The web engine's sandbox cannot run under root (a container's user):
+    // web views in tests go without it, however the test was started.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

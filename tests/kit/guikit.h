@@ -52,7 +52,9 @@ signals:
     void shown();
 };
 
-// Call before the application object of a test that may show a web view.
+// Call before the application object of a test that may show a web view:
+// switches the web engine's sandbox off unless QTWEBENGINE_DISABLE_SANDBOX is
+// set.
 void prepareGuiApplication();
 
 // Points HOME at a temporary folder (and forgets the XDG folders) so that

@@ -8,6 +8,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkCookie>
 #include <QSet>
 #include <QSignalSpy>
@@ -157,8 +158,8 @@ void TestWebBridge::initTestCase()
     QVERIFY(m_config->isValid());
     m_config->setOverride(QStringLiteral("HELP_PAGE"), QLatin1String(kHelpPage));
 
-    const QString fixture = QFINDTESTDATA("fixtures/bridge_page.html");
-    QVERIFY(!fixture.isEmpty());
+    const QString fixture = QStringLiteral(TESSIVA_FIXTURES_DIR "/bridge_page.html");
+    QVERIFY(QFileInfo::exists(fixture));
     QVERIFY(QDir().mkpath(m_config->path(QStringLiteral("live_control"))));
     for (const char *file : {"live_control/sound.html", "live_control/history.html"})
         QVERIFY(QFile::copy(fixture, m_config->path(QLatin1String(file))));

@@ -1,8 +1,9 @@
-// scripts/run as a newcomer starts it: setup, build, a devserver on free
-// ports, the program against exactly those ports, and a clean end on every
-// signal that ends a run (kill, Ctrl-C to the whole process group, a closed
-// terminal, the program's own kill), with nothing it started left behind; and
-// its refusal to start beside a running copy.
+// scripts/run as a newcomer starts it: a devserver on free ports, the program
+// against exactly those ports, and a clean end on every signal that ends a
+// run (kill, Ctrl-C to the whole process group, a closed terminal, the
+// program's own kill), with nothing it started left behind; its refusal to
+// start beside a running copy; and --no-build, which skips the set-up and the
+// build. The runs use --no-build: a test never rebuilds the tree it runs from.
 //
 // The runs take place in a process namespace of their own (unshare, as CI's
 // root user can), so that the program's exit, which stops the companions by
@@ -47,15 +48,24 @@ QString buildDir()
 // Runs the command inside a new process namespace as its first process: it
 // starts the rest of the command line (scripts/run) as a job of its own
 // (its own process group, as a terminal's foreground job has), says
-// "started", answers "plugins" lines with the number of CPU plug-ins running
-// until a line says how to end the run, ends it so, says "ended <status>"
-// and lists every process still there ("left ...") before it ends, taking
-// the namespace with it.
+// "started", says "gone" as soon as the run has ended by itself, answers
+// "plugins" lines with the number of CPU plug-ins running until a line says
+// how to end the run (the end of its input: SIGTERM), ends it so, says
+// "ended <status>" and lists every process still there ("left ...") before it
+// ends, taking the namespace with it.
 const char kSupervisor[] = R"sh(
 set -m
 "$@" &
 run=$!
 echo "started $run"
+(
+  while read -r stat 2>/dev/null < "/proc/$run/stat"; do
+    case "${stat##*) }" in Z*) break ;; esac
+    sleep 0.2
+  done
+  echo gone
+) &
+watch=$!
 while IFS= read -r how && [ "$how" = plugins ]; do
   n=0
   for d in /proc/[0-9]*; do
@@ -63,6 +73,7 @@ while IFS= read -r how && [ "$how" = plugins ]; do
   done
   echo "plugins $n"
 done
+how=${how:-TERM}
 program=""
 for d in /proc/[0-9]*; do
   exe=$(readlink "$d/exe" 2>/dev/null) || continue
@@ -76,6 +87,7 @@ case "$how" in
 esac
 status=0
 wait "$run" || status=$?
+wait "$watch"
 echo "ended $status"
 for d in /proc/[0-9]*; do
   p=${d#/proc/}
@@ -211,8 +223,9 @@ void TstRunScript::endsCleanlyOnEverySignal_data()
     QTest::newRow("SIGTERM to the program itself") << QStringLiteral("program-TERM") << false << 0;
 }
 
-// scripts/run -- --ephemeral-ports in a fresh configuration folder, as CI's
-// user: the version window shows, the program reads the devserver's free
+// scripts/run --no-build -- --ephemeral-ports in a fresh configuration
+// folder, as CI's user, on what this suite's build folder holds: the version
+// window shows, the program reads the devserver's free
 // ports, and the signal ends the program through its exit ("main end"), the
 // web engine, the devserver and the script, with no process left.
 void TstRunScript::endsCleanlyOnEverySignal()
@@ -249,26 +262,35 @@ void TstRunScript::endsCleanlyOnEverySignal()
               {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
                QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
                QString::fromLatin1(kSupervisor), QStringLiteral("supervisor"),
-               sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--"),
-               QStringLiteral("--ephemeral-ports")});
+               sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--no-build"),
+               QStringLiteral("--"), QStringLiteral("--ephemeral-ports")});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &copy] {
+        // A row that stops early ends the run as SIGTERM does (unshare
+        // itself ignores SIGTERM).
+        run.closeWriteChannel();
+        run.waitForFinished(kEndMs);
         testkit::stopProcess(run);
         QFile::remove(copy);
     });
 
+    // A run that ends without a window fails the row at once, with what the
+    // script said.
     QElapsedTimer clock;
     clock.start();
     bool shown = false;
+    QByteArray out;
     while (!shown && clock.elapsed() < kWindowMs && run.state() == QProcess::Running) {
+        out += run.readAllStandardOutput();
+        if (out.contains("\ngone\n"))
+            break;
         shown = windowShows(kVersionWindowTitle);
         if (!shown)
             QTest::qWait(250);
     }
     QByteArray err = run.readAllStandardError();
-    QVERIFY2(shown, err.right(4000).constData());
+    QVERIFY2(shown, ("no window; scripts/run said:\n" + err.right(4000)).constData());
 
-    QByteArray out;
     if (signedIn) {
         // Sign in with the demo account, open the tools page and start the
         // CPU plug-in (the companion double), as a user would.
@@ -347,35 +369,43 @@ void TstRunScript::refusesBesideARunningCopy_data()
 {
     QTest::addColumn<bool>("copyRuns");
     QTest::addColumn<bool>("guest");
-    QTest::newRow("a copy runs") << true << false;
-    QTest::newRow("a guest copy runs, --guest") << true << true;
-    QTest::newRow("no copy runs") << false << false;
+    QTest::addColumn<bool>("noBuild");
+    QTest::newRow("a copy runs") << true << false << false;
+    QTest::newRow("a guest copy runs, --guest") << true << true << false;
+    QTest::newRow("no copy runs") << false << false << false;
+    QTest::newRow("no copy runs, --no-build") << false << false << true;
 }
 
 // A copy of the program already running under this user (a process of that
 // executable name: the copy here is a sleeping stand-in under a name of this
 // run's own) makes scripts/run say so in one line and stop non-zero before it
-// builds or starts anything; without one it goes on to the build.
+// builds or starts anything; without one it goes on to the set-up and the
+// build, or with --no-build past both to the program that is built.
 void TstRunScript::refusesBesideARunningCopy()
 {
     QFETCH(bool, copyRuns);
     QFETCH(bool, guest);
+    QFETCH(bool, noBuild);
 
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString name = uniqueName(QStringLiteral("Tessiva-copy-"));
-    // A build step that only notes that it was reached.
+    // A set-up and a build step that only note that they were reached.
     const QString fakeBin = temp.path() + QStringLiteral("/bin");
+    const QString setupReached = temp.path() + QStringLiteral("/setup-reached");
     const QString buildReached = temp.path() + QStringLiteral("/build-reached");
     QVERIFY(QDir().mkpath(fakeBin));
-    {
-        QFile cmake(fakeBin + QStringLiteral("/cmake"));
-        QVERIFY(cmake.open(QIODevice::WriteOnly));
-        cmake.write("#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n");
-    }
-    QVERIFY(QFile::setPermissions(fakeBin + QStringLiteral("/cmake"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner));
+    const auto fakeTool = [&fakeBin](const QString &tool, const QByteArray &script) {
+        QFile file(fakeBin + QLatin1Char('/') + tool);
+        return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
+                && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ExeOwner);
+    };
+    QVERIFY(fakeTool(QStringLiteral("cmake"),
+                     "#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n"));
+    QVERIFY(fakeTool(QStringLiteral("dpkg-query"),
+                     "#!/bin/sh\ntouch '" + setupReached.toUtf8()
+                             + "'\necho 'install ok installed'\n"));
     const QString copyPath = temp.path() + QLatin1Char('/') + name;
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copyPath));
     QProcess copy;
@@ -397,15 +427,25 @@ void TstRunScript::refusesBesideARunningCopy()
     QStringList arguments;
     if (guest)
         arguments << QStringLiteral("--guest");
+    if (noBuild)
+        arguments << QStringLiteral("--no-build");
     run.start(sourceDir() + QStringLiteral("/scripts/run"), arguments);
     QVERIFY(run.waitForFinished(kShortMs));
     const QByteArray err = run.readAllStandardError();
     QVERIFY(run.exitCode() != 0);
 
     if (!copyRuns) {
-        QVERIFY2(QFileInfo::exists(buildReached), err.constData());
+        QVERIFY2(QFileInfo::exists(setupReached) == !noBuild, err.constData());
+        QVERIFY2(QFileInfo::exists(buildReached) == !noBuild, err.constData());
+        if (noBuild) {
+            // Nothing is built in this build folder: it says so and stops.
+            QCOMPARE(err,
+                     "run: --no-build, and " + temp.path().toUtf8()
+                             + "/build/bin/Tessiva is not built\n");
+        }
         return;
     }
+    QVERIFY2(!QFileInfo::exists(setupReached), err.constData());
     QVERIFY2(!QFileInfo::exists(buildReached), err.constData());
     QCOMPARE(err.count('\n'), 1);
     QVERIFY2(err.startsWith("run: " + name.toUtf8() + " already runs under this user (pid "
