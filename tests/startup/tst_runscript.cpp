@@ -547,6 +547,7 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
 
     // And the first copy's exit stops its own; nothing is left.
     QCOMPARE(ask(run, "end-first", "first ended", &said), QByteArray("first ended 143"));
+    said += run.readAllStandardOutput(); // what came with that answer
     while (!said.contains("\ndone\n") && run.waitForReadyRead(kEndMs))
         said += run.readAllStandardOutput();
     QStringList left;
