@@ -12,12 +12,36 @@ namespace tessiva::startup {
 
 namespace {
 
+constexpr int kExitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // Both ends of the socket pair that carries a caught signal to the event
 // loop; the handler writes one byte, the notifier reads it. Never closed.
 int g_signalFds[2] = {-1, -1};
 
-void onExitSignal(int)
+// Set by the first caught signal: the exit has begun.
+volatile sig_atomic_t g_exitBegun = 0;
+
+void restoreDefaultHandling()
 {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kExitSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void onExitSignal(int signal)
+{
+    if (g_exitBegun) {
+        // A second signal: the exit already runs (or the event loop that
+        // would run it is stuck), so this one ends the program at once. The
+        // signal is blocked inside its handler and is delivered, with its
+        // default action, as soon as the handler returns.
+        restoreDefaultHandling();
+        ::raise(signal);
+        return;
+    }
+    g_exitBegun = 1;
     const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalFds[0], &byte, 1);
@@ -53,8 +77,17 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, QObject *parent)
     action.sa_handler = onExitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : kExitSignals)
         ::sigaction(signal, &action, nullptr);
+}
+
+ExitSignals::~ExitSignals()
+{
+    // Past the event loop nobody reads the socket any more: from here on
+    // (the web engine's teardown, the last destructors) a signal ends the
+    // program at once.
+    if (m_notifier)
+        restoreDefaultHandling();
 }
 
 void ExitSignals::onReadable()

@@ -19,13 +19,16 @@ QString sandboxOffWarning();
 
 // Turns SIGTERM, SIGINT and SIGHUP (kill, Ctrl-C, a closed terminal) into a
 // call of `onSignal` on the event loop, so that they end the program the way
-// its own exit does. The handlers stay for the rest of the run: a second
-// signal while the program shuts down does not cut that short.
+// its own exit does. Only the first signal is taken so: any later one ends
+// the program at once (a stuck exit, or a stuck event loop, can always be
+// cut short), and once this object is gone, after the event loop, every
+// signal does, with the signal's default action.
 class ExitSignals : public QObject
 {
     Q_OBJECT
 public:
     explicit ExitSignals(std::function<void()> onSignal, QObject *parent = nullptr);
+    ~ExitSignals() override;
 
     // Whether the handlers are in place.
     bool isActive() const { return m_notifier != nullptr; }

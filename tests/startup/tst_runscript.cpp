@@ -1,9 +1,11 @@
 // scripts/run as a newcomer starts it: a devserver on free ports, the program
 // against exactly those ports, and a clean end on every signal that ends a
 // run (kill, Ctrl-C to the whole process group, a closed terminal, the
-// program's own kill), with nothing it started left behind; its refusal to
-// start beside a running copy; and --no-build, which skips the set-up and the
-// build. The runs use --no-build: a test never rebuilds the tree it runs from.
+// program's own kill), with nothing it started left behind; a guest copy
+// beside a first one, each with companions of its own; a bounded wait for a
+// program that does not end; its refusal to start beside a running copy; and
+// --no-build, which skips the set-up and the build. The runs use --no-build:
+// a test never rebuilds the tree it runs from.
 //
 // The runs take place in a process namespace of their own (unshare, as CI's
 // root user can), so that the program's exit, which stops the companions by
@@ -12,6 +14,7 @@
 #include "testkit.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +25,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +106,96 @@ done
 echo done
 )sh";
 
+// Like kSupervisor, for a first run and a guest copy in one namespace (its
+// arguments: the script, the folder of the companion doubles and a spare
+// folder). The program names come from FIRST_NAME and GUEST_NAME. It
+// answers one line to each command:
+//   guest       starts the guest run: "guest started"
+//   companions  starts, for each copy, a double under each companion name that
+//               copy's environment gives it (the defaults when it gives none):
+//               "companions <first pipwick> <first plug-in> <guest pipwick>
+//               <guest plug-in>"
+//   count N...  "count" and, for each name, how many processes run under it
+//   end-guest   SIGTERM to the guest run: "guest ended <status>"
+//   end-first   SIGTERM to the first run: "first ended <status>", then lists
+//               every process still there ("left ...") and ends ("done")
+const char kTwoCopiesSupervisor[] = R"sh(
+set -m
+run=$1
+doubles=$2
+spare=$3
+TESSIVA_PROGRAM_NAME=$FIRST_NAME "$run" --no-build -- --ephemeral-ports &
+first=$!
+echo "started $first"
+count_of() {
+  n=0
+  for d in /proc/[0-9]*; do
+    read -r stat < "$d/stat" 2>/dev/null || continue
+    state=${stat##*) }
+    if [ "${state%% *}" = Z ]; then continue; fi
+    exe=$(readlink "$d/exe" 2>/dev/null) || continue
+    if [ "${exe##*/}" = "$1" ]; then n=$((n + 1)); fi
+  done
+  echo "$n"
+}
+companions_of() {
+  for d in /proc/[0-9]*; do
+    exe=$(readlink "$d/exe" 2>/dev/null) || continue
+    [ "${exe##*/}" = "$1" ] || continue
+    environment=$(tr '\0' '\n' < "$d/environ")
+    pipwick=$(printf '%s\n' "$environment" | sed -n 's/^TESSIVA_COMPANION_PIPWICK=//p')
+    plugin=$(printf '%s\n' "$environment" | sed -n 's/^TESSIVA_COMPANION_PLUGIN=//p')
+    echo "${pipwick:-Pipwick} ${plugin:-plugin_kv}"
+  done
+}
+while IFS= read -r command; do
+  set -- $command
+  case "$1" in
+    guest)
+      TESSIVA_PROGRAM_NAME=$GUEST_NAME "$run" --no-build --guest &
+      guest=$!
+      echo "guest started" ;;
+    companions)
+      names="$(companions_of "$FIRST_NAME") $(companions_of "$GUEST_NAME")"
+      i=0
+      for name in $names; do
+        i=$((i + 1))
+        mkdir -p "$spare/$i"
+        cp "$doubles/Pipwick" "$spare/$i/$name"
+        "$spare/$i/$name" &
+      done
+      echo "companions" $names ;;
+    count)
+      shift
+      line=count
+      for name in "$@"; do line="$line $(count_of "$name")"; done
+      echo "$line" ;;
+    end-guest)
+      kill -TERM "$guest"
+      status=0
+      wait "$guest" || status=$?
+      echo "guest ended $status" ;;
+    end-first)
+      kill -TERM "$first"
+      status=0
+      wait "$first" || status=$?
+      echo "first ended $status"
+      break ;;
+  esac
+done
+for d in /proc/[0-9]*; do
+  p=${d#/proc/}
+  if [ "$p" = "$$" ]; then continue; fi
+  read -r stat < "$d/stat" 2>/dev/null || continue
+  state=${stat##*) }
+  state=${state%% *}
+  if [ "$state" = Z ]; then continue; fi
+  read -r comm < "$d/comm" 2>/dev/null || comm="?"
+  echo "left $p $comm"
+done
+echo done
+)sh";
+
 bool canUseOwnNamespace()
 {
     QProcess probe;
@@ -127,10 +221,18 @@ private slots:
     void cleanupTestCase();
     void endsCleanlyOnEverySignal_data();
     void endsCleanlyOnEverySignal();
+    void guestKeepsToItsOwnCompanions();
+    void boundsTheWaitForTheProgram_data();
+    void boundsTheWaitForTheProgram();
     void refusesBesideARunningCopy_data();
     void refusesBesideARunningCopy();
 
 private:
+    // Sends one command line to a supervisor and returns its answer line
+    // (the first line that starts with `answer`); empty when none came.
+    static QByteArray ask(QProcess &supervisor, const QByteArray &command, const QByteArray &answer,
+                          QByteArray *said);
+
     bool windowShows(const QString &title) const;
     int windowCount(const QString &title) const;
     bool waitForWindow(const QString &title, int ms) const;
@@ -363,6 +465,201 @@ void TstRunScript::endsCleanlyOnEverySignal()
     QCOMPARE(warn.contains("sandbox"), ::geteuid() == 0);
     QVERIFY(!QFileInfo::exists(config + QStringLiteral("/devserver.env")));
     QVERIFY(run.waitForFinished(kShortMs));
+}
+
+QByteArray TstRunScript::ask(QProcess &supervisor, const QByteArray &command,
+                             const QByteArray &answer, QByteArray *said)
+{
+    supervisor.write(command + '\n');
+    while (supervisor.canReadLine() || supervisor.waitForReadyRead(kEndMs)) {
+        while (supervisor.canReadLine()) {
+            const QByteArray line = supervisor.readLine();
+            *said += line;
+            if (line.startsWith(answer))
+                return line.trimmed();
+        }
+    }
+    return QByteArray();
+}
+
+// A first scripts/run and a guest copy beside it, in one namespace, with the
+// companions of both running: the guest's exit stops its own companions and
+// leaves the first copy's running, and the guest's companion files are there
+// for it to start.
+void TstRunScript::guestKeepsToItsOwnCompanions()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString first = uniqueName(QStringLiteral("Tessiva-run-"));
+    const QString guest = uniqueName(QStringLiteral("Tessiva-guest-"));
+    const QString spare = temp.path() + QStringLiteral("/companions");
+    QVERIFY(QDir().mkpath(spare));
+    QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : env.keys()) {
+        if (key.startsWith(QLatin1String("TESSIVA_"))
+            || key.startsWith(QLatin1String("QTWEBENGINE_")) || key.startsWith(QLatin1String("QT_"))
+            || key == QLatin1String("XDG_CONFIG_HOME"))
+            env.remove(key);
+    }
+    env.insert(QStringLiteral("HOME"), temp.path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TESSIVA_GUEST_CONFIG_DIR"), temp.path() + QStringLiteral("/guest"));
+    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), buildDir());
+    env.insert(QStringLiteral("FIRST_NAME"), first);
+    env.insert(QStringLiteral("GUEST_NAME"), guest);
+
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::SeparateChannels);
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+               QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
+               QString::fromLatin1(kTwoCopiesSupervisor), QStringLiteral("supervisor"),
+               sourceDir() + QStringLiteral("/scripts/run"), buildDir() + QStringLiteral("/bin"),
+               spare});
+    QVERIFY(run.waitForStarted(kShortMs));
+    const auto cleanup = qScopeGuard([&run, &first, &guest] {
+        testkit::stopProcess(run);
+        QFile::remove(buildDir() + QStringLiteral("/bin/") + first);
+        QFile::remove(buildDir() + QStringLiteral("/bin/") + guest);
+    });
+    const QString loginTitle = QStringLiteral("Korvane直播助手");
+    QByteArray said;
+    QByteArray err;
+    const auto saidSoFar = [&run, &said, &err]() {
+        err += run.readAllStandardError();
+        return QString::fromUtf8(said + err).right(4000);
+    };
+
+    // Each copy up to its login window (the exit stops the companions from
+    // there on).
+    QVERIFY2(waitForWindow(loginTitle, kWindowMs), qPrintable(saidSoFar()));
+    QVERIFY(!ask(run, "guest", "guest started", &said).isEmpty());
+    QTRY_VERIFY2_WITH_TIMEOUT(windowCount(loginTitle) == 2, qPrintable(saidSoFar()), kWindowMs);
+
+    const QByteArray companions = ask(run, "companions", "companions ", &said);
+    const QList<QByteArray> names = companions.split(' ').mid(1);
+    QCOMPARE(names.size(), 4);
+    const QByteArray firstCount = "count " + names.mid(0, 2).join(' ');
+    QByteArray running = "count";
+    for (const QByteArray &companion : names)
+        running += ' ' + QByteArray::number(names.count(companion));
+    QByteArray counted;
+    for (QDeadlineTimer deadline(kShortMs); counted != running && !deadline.hasExpired();
+         QTest::qWait(100))
+        counted = ask(run, "count " + names.join(' '), "count", &said);
+    QCOMPARE(counted, running);
+
+    // The guest leaves through its exit: the first copy's companions still
+    // run, the guest's own have ended.
+    QCOMPARE(ask(run, "end-guest", "guest ended", &said), QByteArray("guest ended 143"));
+    QVERIFY2(ask(run, firstCount, "count", &said) == "count 1 1",
+             "the guest's exit stopped the first copy's companions");
+    QCOMPARE(ask(run, "count " + names.mid(2, 2).join(' '), "count", &said),
+             QByteArray("count 0 0"));
+    // The guest's companions had names of their own, and files under those
+    // names next to the program to start from.
+    QCOMPARE(names.mid(0, 2), QList<QByteArray>({"Pipwick", "plugin_kv"}));
+    QCOMPARE(names.mid(2, 2), QList<QByteArray>({"Pipwick-guest", "plugin_kv-guest"}));
+    for (const char *file : {"Pipwick-guest", "plugin_kv-guest"})
+        QVERIFY2(QFileInfo(buildDir() + "/bin/" + file).isExecutable(), file);
+
+    // And the first copy's exit stops its own; nothing is left.
+    QCOMPARE(ask(run, "end-first", "first ended", &said), QByteArray("first ended 143"));
+    said += run.readAllStandardOutput(); // what came with that answer
+    while (!said.contains("\ndone\n") && run.waitForReadyRead(kEndMs))
+        said += run.readAllStandardOutput();
+    QStringList left;
+    for (const QByteArray &line : said.split('\n')) {
+        if (line.startsWith("left "))
+            left << QString::fromUtf8(line);
+    }
+    QVERIFY2(said.contains("\ndone\n"), qPrintable(saidSoFar()));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+    for (const QString &config : {QStringLiteral("/config"), QStringLiteral("/guest")}) {
+        const QByteArray info
+                = testkit::readFile(temp.path() + config + QStringLiteral("/log/info.log"));
+        QVERIFY2(info.contains("\tmain end\r\n"), qPrintable(config));
+    }
+}
+
+void TstRunScript::boundsTheWaitForTheProgram_data()
+{
+    QTest::addColumn<bool>("ignoresSigterm");
+    QTest::newRow("a program that ignores SIGTERM is killed") << true;
+    QTest::newRow("a program that ends on SIGTERM is not") << false;
+}
+
+// After its trap the script waits for the program a bounded time: a stand-in
+// program that ignores SIGTERM is killed with SIGKILL, with one line saying so,
+// and the script ends with the signal's status; one that ends is only waited
+// for. (A guest run of what is built, on a display it is told of: neither a
+// devserver nor a display of its own.)
+void TstRunScript::boundsTheWaitForTheProgram()
+{
+    QFETCH(bool, ignoresSigterm);
+
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString name = uniqueName(QStringLiteral("Tessiva-stuck-"));
+    const QString bin = temp.path() + QStringLiteral("/build/bin");
+    QVERIFY(QDir().mkpath(bin));
+    {
+        QFile standIn(bin + QStringLiteral("/Tessiva"));
+        QVERIFY(standIn.open(QIODevice::WriteOnly));
+        standIn.write(QByteArray("#!/bin/sh\n") + (ignoresSigterm ? "trap '' TERM\n" : "")
+                      + "echo \"stand-in $$\" >&2\nexec sleep 600\n");
+    }
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/Tessiva"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), temp.path());
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.insert(QStringLiteral("TESSIVA_PROGRAM_NAME"), name);
+    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), temp.path() + QStringLiteral("/build"));
+    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TESSIVA_GUEST_CONFIG_DIR"), temp.path() + QStringLiteral("/guest"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setReadChannel(QProcess::StandardError);
+    run.start(sourceDir() + QStringLiteral("/scripts/run"),
+              {QStringLiteral("--no-build"), QStringLiteral("--guest")});
+    QVERIFY(run.waitForStarted(kShortMs));
+    qint64 standIn = 0;
+    const auto cleanup = qScopeGuard([&run, &standIn] {
+        if (run.state() != QProcess::NotRunning) {
+            run.kill();
+            run.waitForFinished(kShortMs);
+        }
+        if (standIn > 0)
+            ::kill(pid_t(standIn), SIGKILL);
+    });
+
+    QByteArray err;
+    const QRegularExpression started(QStringLiteral("stand-in (\\d+)\n"));
+    while (standIn == 0 && run.waitForReadyRead(kShortMs)) {
+        err += run.readAllStandardError();
+        const QRegularExpressionMatch match = started.match(QString::fromUtf8(err));
+        if (match.hasMatch())
+            standIn = match.captured(1).toLongLong();
+    }
+    QVERIFY2(standIn > 0, err.constData());
+
+    run.terminate();
+    QVERIFY2(run.waitForFinished(kEndMs), "the script still waits for the program");
+    err += run.readAllStandardError();
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 143);
+    const QByteArray killed = "run: " + name.toUtf8() + " (pid " + QByteArray::number(standIn)
+            + ") still runs 20 s after SIGTERM; killing it (SIGKILL)\n";
+    QCOMPARE(err.count(killed), ignoresSigterm ? 1 : 0);
+    QVERIFY2(::kill(pid_t(standIn), 0) != 0, "the program outlived the script");
+    standIn = 0;
 }
 
 void TstRunScript::refusesBesideARunningCopy_data()
