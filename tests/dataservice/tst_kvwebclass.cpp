@@ -362,13 +362,17 @@ void TstKVWebClass::latestRequestOfAFlagWins()
 {
     // The first request's answer arrives last and must not replace the
     // answer of the newer request under the same flag.
-    m_server.http("MAKER_WEB")
-            ->overrideNext(kRobot + "login/login",
-                           HttpResponse::delayed(devserver::maker::reply("0", "stale"), 300));
+    devserver::HttpServer *web = m_server.http("MAKER_WEB");
+    const int before = web->requestsTo(kRobot + "login/login").size();
+    web->overrideNext(kRobot + "login/login",
+                      HttpResponse::delayed(devserver::maker::reply("0", "stale"), 300));
     m_lib->LoginSystem(kMobile, QStringLiteral("old"), 0);
+    // The newer request goes out once the older one has arrived: each may
+    // take a connection of its own, and the late answer must be the older's.
+    QTRY_COMPARE(web->requestsTo(kRobot + "login/login").size(), before + 1);
     m_lib->LoginSystem(kMobile, kPassword, 0);
     QCOMPARE(objectOf(waitReply(0)).value("code").toString(), QStringLiteral("1"));
-    QTRY_COMPARE(m_server.http("MAKER_WEB")->requestsTo(kRobot + "login/login").size() >= 2, true);
+    QTRY_COMPARE(web->requestsTo(kRobot + "login/login").size(), before + 2);
     QTest::qWait(500);
     QCOMPARE(objectOf(m_lib->GetKVWebRequestRes(0)).value("code").toString(), QStringLiteral("1"));
 }
