@@ -38,6 +38,7 @@ constexpr int kEndMs = 60000;
 constexpr int kShortMs = 30000;
 
 const QString kVersionWindowTitle = QStringLiteral("检测新版本");
+const QString kLoginWindowTitle = QStringLiteral("Korvane直播助手");
 
 QString sourceDir()
 {
@@ -386,17 +387,26 @@ void TstRunScript::endsCleanlyOnEverySignal()
         out += run.readAllStandardOutput();
         if (out.contains("\ngone\n"))
             break;
-        shown = windowShows(kVersionWindowTitle);
+        // The version window may have given way to the login window
+        // between two looks.
+        shown = windowShows(kVersionWindowTitle) || windowShows(kLoginWindowTitle);
         if (!shown)
             QTest::qWait(250);
     }
     QByteArray err = run.readAllStandardError();
-    QVERIFY2(shown, ("no window; scripts/run said:\n" + err.right(4000)).constData());
+    if (!shown) {
+        // The whole output goes to the log; the failure message holds its end.
+        qInfo().noquote() << "scripts/run said:\n" + QString::fromUtf8(err);
+        QFAIL(("no window after " + QByteArray::number(clock.elapsed()) + " ms"
+               + (out.contains("\ngone\n") ? ", scripts/run ended" : "")
+               + "; scripts/run said at last:\n" + err.right(600))
+                      .constData());
+    }
 
     if (signedIn) {
         // Sign in with the demo account, open the tools page and start the
         // CPU plug-in (the companion double), as a user would.
-        QVERIFY(waitForWindow(QStringLiteral("Korvane直播助手"), kShortMs));
+        QVERIFY(waitForWindow(kLoginWindowTitle, kShortMs));
         QTest::qWait(2000); // shown and laid out
         QVERIFY(drive({"mousemove", "376", "226", "click", "1"}));
         QVERIFY(drive({"key", "ctrl+a"}));
@@ -405,7 +415,7 @@ void TstRunScript::endsCleanlyOnEverySignal()
         QVERIFY(drive({"type", "--delay", "20", "demo1234"}));
         QVERIFY(drive({"mousemove", "349", "370", "click", "1"}));
         // The main window carries the login window's title too.
-        QTRY_VERIFY2_WITH_TIMEOUT(windowCount(QStringLiteral("Korvane直播助手")) == 2,
+        QTRY_VERIFY2_WITH_TIMEOUT(windowCount(kLoginWindowTitle) == 2,
                                   "no main window after the sign-in", kShortMs);
         const auto countPlugins = [&run]() {
             run.write("plugins\n");
