@@ -50,6 +50,22 @@ QString buildDir()
     return QStringLiteral(TESSIVA_BUILD_DIR);
 }
 
+// Appended to each supervisor below: every process still in the namespace
+// but the supervisor itself and zombies, as "left PID NAME", then "done".
+const char kListLeft[] = R"sh(
+for d in /proc/[0-9]*; do
+  p=${d#/proc/}
+  if [ "$p" = "$$" ]; then continue; fi
+  read -r stat < "$d/stat" 2>/dev/null || continue
+  state=${stat##*) }
+  state=${state%% *}
+  if [ "$state" = Z ]; then continue; fi
+  read -r comm < "$d/comm" 2>/dev/null || comm="?"
+  echo "left $p $comm"
+done
+echo done
+)sh";
+
 // Runs the command inside a new process namespace as its first process: it
 // starts the rest of the command line (scripts/run) as a job of its own
 // (its own process group, as a terminal's foreground job has), says
@@ -94,17 +110,6 @@ status=0
 wait "$run" || status=$?
 wait "$watch"
 echo "ended $status"
-for d in /proc/[0-9]*; do
-  p=${d#/proc/}
-  if [ "$p" = "$$" ]; then continue; fi
-  read -r stat < "$d/stat" 2>/dev/null || continue
-  state=${stat##*) }
-  state=${state%% *}
-  if [ "$state" = Z ]; then continue; fi
-  read -r comm < "$d/comm" 2>/dev/null || comm="?"
-  echo "left $p $comm"
-done
-echo done
 )sh";
 
 // Like kSupervisor, for a first run and a guest copy in one namespace (its
@@ -184,17 +189,6 @@ while IFS= read -r command; do
       break ;;
   esac
 done
-for d in /proc/[0-9]*; do
-  p=${d#/proc/}
-  if [ "$p" = "$$" ]; then continue; fi
-  read -r stat < "$d/stat" 2>/dev/null || continue
-  state=${stat##*) }
-  state=${state%% *}
-  if [ "$state" = Z ]; then continue; fi
-  read -r comm < "$d/comm" 2>/dev/null || comm="?"
-  echo "left $p $comm"
-done
-echo done
 )sh";
 
 bool canUseOwnNamespace()
@@ -364,9 +358,10 @@ void TstRunScript::endsCleanlyOnEverySignal()
     run.start(QStringLiteral("unshare"),
               {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
                QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
-               QString::fromLatin1(kSupervisor), QStringLiteral("supervisor"),
-               sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--no-build"),
-               QStringLiteral("--"), QStringLiteral("--ephemeral-ports")});
+               QString::fromLatin1(kSupervisor) + QLatin1String(kListLeft),
+               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
+               QStringLiteral("--no-build"), QStringLiteral("--"),
+               QStringLiteral("--ephemeral-ports")});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &copy] {
         // A row that stops early ends the run as SIGTERM does (unshare
@@ -527,9 +522,9 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
     run.start(QStringLiteral("unshare"),
               {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
                QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
-               QString::fromLatin1(kTwoCopiesSupervisor), QStringLiteral("supervisor"),
-               sourceDir() + QStringLiteral("/scripts/run"), buildDir() + QStringLiteral("/bin"),
-               spare});
+               QString::fromLatin1(kTwoCopiesSupervisor) + QLatin1String(kListLeft),
+               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
+               buildDir() + QStringLiteral("/bin"), spare});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &first, &guest] {
         testkit::stopProcess(run);
