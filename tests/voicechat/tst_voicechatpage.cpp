@@ -101,6 +101,8 @@ private:
     int requestsTo(const QString &call) const;
     void createOwnRoom(bool withPassword, const QString &password = QString());
     QStringList boxTexts() const { return m_prompter->texts(); }
+    // The voice room's pump of the audio room's callbacks.
+    QTimer *pump() const { return m_page->widget_chat->findChild<QTimer *>("sdkTimer"); }
 
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
@@ -293,6 +295,8 @@ void TstVoiceChatPage::startState()
     QVERIFY(p.ownerGiftThread()->roomId().isEmpty());
     QVERIFY(p.ownerGiftThread()->pollTimer()->isActive());
     QVERIFY(!p.roomCodeWidget());
+    // Without a voice room nothing is pumped.
+    QVERIFY(pump() && !pump()->isActive());
 
     // Unchecking the create password empties and disables its field.
     QTest::keyClicks(p.lineEdit_create_room_code, "abc");
@@ -362,6 +366,9 @@ void TstVoiceChatPage::create()
     QVERIFY(p.netWorkThread()->isPingEnabled());
     QCOMPARE(p.ownerGiftThread()->roomId(), kUser.room);
     QVERIFY(boxTexts().isEmpty());
+    // Entering the voice room: its callbacks are pumped.
+    QVERIFY(pump()->isActive());
+    QCOMPARE(pump()->interval(), QChatingWidget::kSdkPumpMs);
 
     // The room and its token in the log, the token masked.
     const QString token = m_server.chatRooms()->audioTokens(kUser.room).constLast();
@@ -472,6 +479,7 @@ void TstVoiceChatPage::join()
     QCOMPARE(p.stackedWidget->currentWidget(), joined ? p.page_chat : p.page_first);
     QCOMPARE(p.widget_chat->getRoomOwnerId(), joined ? name : QString());
     QCOMPARE(p.ownerGiftThread()->roomId(), joined ? name : QString());
+    QCOMPARE(pump()->isActive(), joined);
     QCOMPARE(p.checkBox_code->isEnabled(), controlsEnabled);
     QCOMPARE(p.lineEdit_code->isEnabled(), controlsEnabled);
     QCOMPARE(p.pushButton_code_ok->isEnabled(), controlsEnabled);
@@ -759,6 +767,7 @@ void TstVoiceChatPage::leave()
     voicekit::enterVoiceRoom(p.widget_chat);
     const QString room = owner ? kUser.room : kOwner.room;
     QCOMPARE(p.widget_chat->getRoomOwnerId(), room);
+    QVERIFY(pump()->isActive());
     m_server.http("MAKER_API")->clearRequests();
 
     m_prompter->answers << answer;
@@ -775,6 +784,8 @@ void TstVoiceChatPage::leave()
     QCOMPARE(p.widget_chat->getRoomOwnerId(), left ? QString() : room);
     QCOMPARE(p.ownerGiftThread()->roomId(), left ? QString() : room);
     QCOMPARE(p.netWorkThread()->isPingEnabled(), owner && !left);
+    // The room's callbacks are pumped until the room is left.
+    QCOMPARE(pump()->isActive(), !left);
     QVERIFY(p.checkBox_code->isEnabled() && p.lineEdit_code->isEnabled()
             && p.pushButton_code_ok->isEnabled());
     // Only the owner's yes dissolves the room.
@@ -802,6 +813,7 @@ void TstVoiceChatPage::joinGivenUp()
     QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
     QCOMPARE(p.widget_chat->getRoomOwnerId(), QString());
     QVERIFY(p.checkBox_code->isEnabled());
+    QVERIFY(!pump()->isActive());
 }
 
 // The owner's yes puts every seated guest out of the room, not himself.
