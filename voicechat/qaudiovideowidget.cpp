@@ -250,6 +250,13 @@ void QAudioVideoWidget::onRoomInfoReply(const QString &reply)
         return;
     }
     if (m_joinRoom == ownRoomId()) {
+        // The own room as the service holds it, for the controls to return to
+        // when a change is refused. The service tells whether a password is
+        // set, not which; the one this page last set is kept while the mode
+        // agrees.
+        if (m_needPassword != 1 || m_heldNeedPassword != 1)
+            m_heldPassword.clear();
+        m_heldNeedPassword = m_needPassword == 1 ? 1 : 2;
         SlotUserInRoomCodeOk(1);
         return;
     }
@@ -392,6 +399,9 @@ void QAudioVideoWidget::leave()
         if (answer != QMessageBox::Yes)
             return;
         m_pMiddle->chat_deleteRoom();
+        // A room made after this one holds a password this page never saw.
+        m_heldNeedPassword = 2;
+        m_heldPassword.clear();
         for (QChatMemberWidget *seat : widget_chat->findChildren<QChatMemberWidget *>()) {
             const QString member = seat->getOtherUserId();
             if (!member.isEmpty())

@@ -61,10 +61,11 @@ QChatingWidget::QChatingWidget(QWidget *parent) : QWidget(parent)
         if (room->joined())
             room->leave();
     }
-    auto *pump = new QTimer(this);
-    pump->setObjectName(QStringLiteral("sdkTimer"));
-    connect(pump, &QTimer::timeout, this, &QChatingWidget::SlotSdkTimerEvent);
-    pump->start(kSdkPumpMs);
+    // The audio room's callbacks are pumped only while a room is entered,
+    // joined or being left: an idle program does not wake for them.
+    sdkTimer = new QTimer(this);
+    sdkTimer->setObjectName(QStringLiteral("sdkTimer"));
+    connect(sdkTimer, &QTimer::timeout, this, &QChatingWidget::SlotSdkTimerEvent);
 }
 
 QChatingWidget::~QChatingWidget()
@@ -162,6 +163,7 @@ void QChatingWidget::setRoom(const QString &owner, const QString &token)
     if (m_relay)
         m_relay->bindMember(ownMemberId());
     if (room) {
+        sdkTimer->start(kSdkPumpMs);
         joinRetryTimer->start(kJoinRetryMs);
         joinState = kJoining;
     }
@@ -640,4 +642,6 @@ void QChatingWidget::leaveRoom()
     playbackOffUsers.clear();
     rtcToken.clear();
     ownerId.clear();
+    // Out of the room nothing is left to deliver: leave drops what was queued.
+    sdkTimer->stop();
 }

@@ -148,6 +148,7 @@ private:
     QString rtcToken;
     QString ownerId;
     QPointer<QClientSocketObject> m_relay;
+    QTimer *sdkTimer = nullptr;
     QTimer *relayTimer = nullptr;
     QTimer *joinRetryTimer = nullptr;
     int joinState = kIdle;

@@ -213,6 +213,9 @@ void TstMainWindow::initialState()
     QVERIFY(poll->isActive());
     QCOMPARE(poll->interval(), QTessivaAssistant::kRequestPollMs);
     QCOMPARE(w->requestFlag(), QTessivaAssistant::kUserConfigFlag);
+    // Signed in without a voice room, the voice chat does not wake the program.
+    auto *voicePump = w->findChild<QTimer *>("sdkTimer");
+    QVERIFY(voicePump && !voicePump->isActive());
 
     // The real-time page loaded while the window was built.
     QCOMPARE(pageMark(*w, QTessivaAssistant::RealTimePage), QStringLiteral("current.html"));

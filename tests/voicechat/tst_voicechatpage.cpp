@@ -49,10 +49,13 @@ const QString kChat = chatroomkit::chatPath();
 
 enum class Room { None, OwnerAbsent, Open, WithPassword, Own };
 enum class Finish { Accepted, Cancelled, ClosedDuringCheck };
+// How the own room came to be when its owner joins it by name.
+enum class OwnRoom { MadeElsewhere, MadeElsewhereOpen, MadeHereEntryFailed, MadeAfterDissolving };
 } // namespace
 
 Q_DECLARE_METATYPE(Room)
 Q_DECLARE_METATYPE(Finish)
+Q_DECLARE_METATYPE(OwnRoom)
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 Q_DECLARE_METATYPE(devserver::HttpResponse)
 
@@ -82,6 +85,8 @@ private slots:
     void changePassword();
     void failedServiceAnswers_data();
     void failedServiceAnswers();
+    void refusedChangeInAJoinedOwnRoom_data();
+    void refusedChangeInAJoinedOwnRoom();
     void leave_data();
     void leave();
     void joinGivenUp();
@@ -101,6 +106,8 @@ private:
     int requestsTo(const QString &call) const;
     void createOwnRoom(bool withPassword, const QString &password = QString());
     QStringList boxTexts() const { return m_prompter->texts(); }
+    // The voice room's pump of the audio room's callbacks.
+    QTimer *pump() const { return m_page->widget_chat->findChild<QTimer *>("sdkTimer"); }
 
     testkit::TestConfig m_config;
     devserver::DevServer m_server;
@@ -293,6 +300,8 @@ void TstVoiceChatPage::startState()
     QVERIFY(p.ownerGiftThread()->roomId().isEmpty());
     QVERIFY(p.ownerGiftThread()->pollTimer()->isActive());
     QVERIFY(!p.roomCodeWidget());
+    // Without a voice room nothing is pumped.
+    QVERIFY(pump() && !pump()->isActive());
 
     // Unchecking the create password empties and disables its field.
     QTest::keyClicks(p.lineEdit_create_room_code, "abc");
@@ -362,6 +371,9 @@ void TstVoiceChatPage::create()
     QVERIFY(p.netWorkThread()->isPingEnabled());
     QCOMPARE(p.ownerGiftThread()->roomId(), kUser.room);
     QVERIFY(boxTexts().isEmpty());
+    // Entering the voice room: its callbacks are pumped.
+    QVERIFY(pump()->isActive());
+    QCOMPARE(pump()->interval(), QChatingWidget::kSdkPumpMs);
 
     // The room and its token in the log, the token masked.
     const QString token = m_server.chatRooms()->audioTokens(kUser.room).constLast();
@@ -472,6 +484,7 @@ void TstVoiceChatPage::join()
     QCOMPARE(p.stackedWidget->currentWidget(), joined ? p.page_chat : p.page_first);
     QCOMPARE(p.widget_chat->getRoomOwnerId(), joined ? name : QString());
     QCOMPARE(p.ownerGiftThread()->roomId(), joined ? name : QString());
+    QCOMPARE(pump()->isActive(), joined);
     QCOMPARE(p.checkBox_code->isEnabled(), controlsEnabled);
     QCOMPARE(p.lineEdit_code->isEnabled(), controlsEnabled);
     QCOMPARE(p.pushButton_code_ok->isEnabled(), controlsEnabled);
@@ -732,6 +745,92 @@ void TstVoiceChatPage::failedServiceAnswers()
     QCOMPARE(p.lineEdit_code->text(), QStringLiteral("second"));
 }
 
+// The owner who joins his own room by name (made by another copy of the
+// program, or left behind when entering it failed) and has a change refused
+// finds the controls showing what the room holds: whether it has a password,
+// and which one where this page set it.
+void TstVoiceChatPage::refusedChangeInAJoinedOwnRoom_data()
+{
+    QTest::addColumn<OwnRoom>("how");
+    QTest::addColumn<devserver::HttpResponse>("refusal");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("held"); // the room has a password
+    QTest::addColumn<QString>("shown");
+
+    const auto http500 = devserver::HttpResponse::error(500);
+    const QString busy = QStringLiteral("服务繁忙，请稍后再试");
+    const auto refused = devserver::HttpResponse::json(QJsonObject {{"code", "0"}, {"msg", busy}});
+    QTest::newRow("made elsewhere, HTTP 500")
+            << OwnRoom::MadeElsewhere << http500 << kNetworkError << true << QString();
+    QTest::newRow("made elsewhere, refused")
+            << OwnRoom::MadeElsewhere << refused << busy << true << QString();
+    QTest::newRow("made elsewhere without a password")
+            << OwnRoom::MadeElsewhereOpen << http500 << kNetworkError << false << QString();
+    QTest::newRow("made here, entry failed")
+            << OwnRoom::MadeHereEntryFailed << refused << busy << true << QStringLiteral("first");
+    QTest::newRow("made elsewhere after this page's room was dissolved")
+            << OwnRoom::MadeAfterDissolving << refused << busy << true << QString();
+}
+
+void TstVoiceChatPage::refusedChangeInAJoinedOwnRoom()
+{
+    QFETCH(OwnRoom, how);
+    QFETCH(devserver::HttpResponse, refusal);
+    QFETCH(QString, box);
+    QFETCH(bool, held);
+    QFETCH(QString, shown);
+    QAudioVideoWidget &p = *m_page;
+    const auto room = [this] { return m_server.chatRooms()->room(kUser.room); };
+    const auto makeElsewhere = [this](bool withPassword) {
+        return chatCall(kUser, "createChatRoom",
+                        {{"need_password", withPassword ? "1" : "2"},
+                         {"room_password", withPassword ? "own" : ""}});
+    };
+
+    switch (how) {
+    case OwnRoom::MadeElsewhere:
+    case OwnRoom::MadeElsewhereOpen:
+        QVERIFY(makeElsewhere(how == OwnRoom::MadeElsewhere));
+        break;
+    case OwnRoom::MadeHereEntryFailed:
+        createOwnRoom(true, QStringLiteral("first"));
+        quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
+        voicekit::enterVoiceRoom(p.widget_chat);
+        quinlo_sim::setJoinResult(0);
+        QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
+        QVERIFY(room());
+        break;
+    case OwnRoom::MadeAfterDissolving:
+        createOwnRoom(true, QStringLiteral("first"));
+        voicekit::enterVoiceRoom(p.widget_chat);
+        m_prompter->answers << QMessageBox::Yes;
+        p.pushButton_end->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!room(), kWaitMs);
+        QVERIFY(makeElsewhere(true));
+        break;
+    }
+    m_prompter->boxes.clear();
+
+    p.lineEdit_join_room->setText(kUser.room);
+    p.pushButton_join_room->click();
+    QVERIFY(settle());
+    QCOMPARE(p.widget_chat->getRoomOwnerId(), kUser.room);
+    voicekit::enterVoiceRoom(p.widget_chat);
+    QVERIFY(boxTexts().isEmpty());
+
+    // The owner asks for the other mode; the service refuses.
+    m_server.http("MAKER_API")->overrideNext(kChat + "updateChatRoom", refusal);
+    p.checkBox_code->setChecked(!held);
+    p.lineEdit_code->setText(QStringLiteral("secret1"));
+    p.pushButton_code_ok->click();
+    QVERIFY(settle());
+    QCOMPARE(requestsTo("updateChatRoom"), 1);
+    QCOMPARE(boxTexts(), QStringList {box});
+    QCOMPARE(room()->needPassword, held ? 1 : 2);
+    QCOMPARE(p.checkBox_code->isChecked(), held);
+    QCOMPARE(p.lineEdit_code->text(), shown);
+}
+
 // ---------------------------------------------------------------- leave
 
 void TstVoiceChatPage::leave_data()
@@ -762,6 +861,7 @@ void TstVoiceChatPage::leave()
     voicekit::enterVoiceRoom(p.widget_chat);
     const QString room = owner ? kUser.room : kOwner.room;
     QCOMPARE(p.widget_chat->getRoomOwnerId(), room);
+    QVERIFY(pump()->isActive());
     m_server.http("MAKER_API")->clearRequests();
 
     m_prompter->answers << answer;
@@ -778,6 +878,8 @@ void TstVoiceChatPage::leave()
     QCOMPARE(p.widget_chat->getRoomOwnerId(), left ? QString() : room);
     QCOMPARE(p.ownerGiftThread()->roomId(), left ? QString() : room);
     QCOMPARE(p.netWorkThread()->isPingEnabled(), owner && !left);
+    // The room's callbacks are pumped until the room is left.
+    QCOMPARE(pump()->isActive(), !left);
     QVERIFY(p.checkBox_code->isEnabled() && p.lineEdit_code->isEnabled()
             && p.pushButton_code_ok->isEnabled());
     // Only the owner's yes dissolves the room.
@@ -805,6 +907,7 @@ void TstVoiceChatPage::joinGivenUp()
     QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
     QCOMPARE(p.widget_chat->getRoomOwnerId(), QString());
     QVERIFY(p.checkBox_code->isEnabled());
+    QVERIFY(!pump()->isActive());
 }
 
 // The owner's yes puts every seated guest out of the room, not himself.
