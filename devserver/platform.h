@@ -83,9 +83,9 @@ struct SocketGrant
 // The live platform's web host (current user), service host (rooms, anchors,
 // star tags, live check, star information, mute and kick), socket scheduler
 // (room socket address and token; asked with a room's short number, its
-// answer names the room's id, as the platform's may) and picture host. Replies are local 8-bit
-// (GBK) texts, as the platform sends them; the rank service's replies are
-// UTF-8.
+// answer names the room's id, as the platform's may) and picture host.
+// Replies are local 8-bit (GBK) texts, as the platform sends them; the rank
+// service's replies are UTF-8.
 //
 // The rank service on the service host:
 //   GET /fx-rank-service/web/rank/getCurrentRank.json?roomId=<room id>&...

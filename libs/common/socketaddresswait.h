@@ -38,7 +38,6 @@ public:
     Step step(const QString &reply, qint64 serial);
 
     int asks() const { return m_asks; }
-    qint64 serial() const { return m_serial; }
 
 private:
     qint64 m_serial = 0; // of this caller's latest ask

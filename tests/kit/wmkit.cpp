@@ -37,22 +37,36 @@ struct Connection
         free(reply);
         return a;
     }
+    // The 8- or 32-bit values of a window's property of this type; empty when
+    // the window has no such property.
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint8_t format) const
+    {
+        QByteArray value;
+        if (name == XCB_ATOM_NONE)
+            return value;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr);
+        if (reply && reply->format == format)
+            value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    }
+    // A property of 32-bit values (windows, atoms).
+    QList<quint32> values(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
+    {
+        const QByteArray bytes = property(window, name, type, 32);
+        QList<quint32> out;
+        for (int i = 0; i + 4 <= bytes.size(); i += 4) {
+            quint32 v;
+            memcpy(&v, bytes.constData() + i, 4);
+            out << v;
+        }
+        return out;
+    }
     QList<quint32> windows(const char *property) const
     {
-        QList<quint32> ids;
-        const xcb_atom_t a = atom(property);
-        if (a == XCB_ATOM_NONE)
-            return ids;
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root(), a, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-        if (reply && reply->format == 32) {
-            const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-            const int n = xcb_get_property_value_length(reply) / 4;
-            for (int i = 0; i < n; ++i)
-                ids << values[i];
-        }
-        free(reply);
-        return ids;
+        return values(root(), atom(property), XCB_ATOM_WINDOW);
     }
 
     int screenNumber = 0;
@@ -127,16 +141,9 @@ quint32 transientFor(const QWidget *window)
     Connection x;
     if (!x.ok())
         return 0;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            x.c,
-            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
-                             XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
-    quint32 id = 0;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        id = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-    free(reply);
-    return id;
+    const QList<quint32> owner = x.values(xcb_window_t(window->window()->winId()),
+                                          XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    return owner.isEmpty() ? 0 : owner.first();
 }
 
 QString windowName(const QWidget *window)
@@ -144,17 +151,8 @@ QString windowName(const QWidget *window)
     Connection x;
     if (!x.ok())
         return QString();
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            x.c,
-            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
-                             x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 0, 1024),
-            nullptr);
-    QString name;
-    if (reply && reply->format == 8)
-        name = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                 xcb_get_property_value_length(reply));
-    free(reply);
-    return name;
+    return QString::fromUtf8(x.property(xcb_window_t(window->window()->winId()),
+                                        x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 8));
 }
 
 QStringList allowedActions(const QWidget *window)
@@ -163,24 +161,16 @@ QStringList allowedActions(const QWidget *window)
     Connection x;
     if (!x.ok())
         return names;
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            x.c,
-            xcb_get_property(x.c, 0, xcb_window_t(window->window()->winId()),
-                             x.atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 256),
-            nullptr);
-    if (reply && reply->format == 32) {
-        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        const int n = xcb_get_property_value_length(reply) / 4;
-        for (int i = 0; i < n; ++i) {
-            xcb_get_atom_name_reply_t *atomName
-                    = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, atoms[i]), nullptr);
-            if (atomName)
-                names << QString::fromLatin1(xcb_get_atom_name_name(atomName),
-                                             xcb_get_atom_name_name_length(atomName));
-            free(atomName);
-        }
+    const QList<quint32> atoms = x.values(xcb_window_t(window->window()->winId()),
+                                          x.atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM);
+    for (const quint32 a : atoms) {
+        xcb_get_atom_name_reply_t *atomName
+                = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, a), nullptr);
+        if (atomName)
+            names << QString::fromLatin1(xcb_get_atom_name_name(atomName),
+                                         xcb_get_atom_name_name_length(atomName));
+        free(atomName);
     }
-    free(reply);
     return names;
 }
 

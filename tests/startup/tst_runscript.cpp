@@ -229,6 +229,10 @@ private:
                           QByteArray *said);
 
     bool windowShows(const QString &title) const;
+    // A newcomer's terminal on the test's display, with none of the test
+    // settings: home and configuration folder under `folder`, and this
+    // suite's build folder for scripts/run --no-build.
+    QProcessEnvironment newcomerEnvironment(const QString &folder) const;
     int windowCount(const QString &title) const;
     bool waitForWindow(const QString &title, int ms) const;
     // One xdotool command on this test's display.
@@ -261,6 +265,22 @@ void TstRunScript::initTestCase()
 void TstRunScript::cleanupTestCase()
 {
     testkit::stopProcess(m_display);
+}
+
+QProcessEnvironment TstRunScript::newcomerEnvironment(const QString &folder) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : env.keys()) {
+        if (key.startsWith(QLatin1String("TESSIVA_"))
+            || key.startsWith(QLatin1String("QTWEBENGINE_")) || key.startsWith(QLatin1String("QT_"))
+            || key == QLatin1String("XDG_CONFIG_HOME"))
+            env.remove(key);
+    }
+    env.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), buildDir());
+    return env;
 }
 
 bool TstRunScript::windowShows(const QString &title) const
@@ -337,18 +357,7 @@ void TstRunScript::endsCleanlyOnEverySignal()
     const QString name = uniqueName(QStringLiteral("Tessiva-run-"));
     const QString copy = buildDir() + QStringLiteral("/bin/") + name;
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : env.keys()) {
-        // A newcomer's terminal: none of the test settings.
-        if (key.startsWith(QLatin1String("TESSIVA_"))
-            || key.startsWith(QLatin1String("QTWEBENGINE_")) || key.startsWith(QLatin1String("QT_"))
-            || key == QLatin1String("XDG_CONFIG_HOME"))
-            env.remove(key);
-    }
-    env.insert(QStringLiteral("HOME"), temp.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), config);
-    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), buildDir());
+    QProcessEnvironment env = newcomerEnvironment(temp.path());
     env.insert(QStringLiteral("TESSIVA_PROGRAM_NAME"), name);
     QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
 
@@ -501,18 +510,8 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
     QVERIFY(QDir().mkpath(spare));
     QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : env.keys()) {
-        if (key.startsWith(QLatin1String("TESSIVA_"))
-            || key.startsWith(QLatin1String("QTWEBENGINE_")) || key.startsWith(QLatin1String("QT_"))
-            || key == QLatin1String("XDG_CONFIG_HOME"))
-            env.remove(key);
-    }
-    env.insert(QStringLiteral("HOME"), temp.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
+    QProcessEnvironment env = newcomerEnvironment(temp.path());
     env.insert(QStringLiteral("TESSIVA_GUEST_CONFIG_DIR"), temp.path() + QStringLiteral("/guest"));
-    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), buildDir());
     env.insert(QStringLiteral("FIRST_NAME"), first);
     env.insert(QStringLiteral("GUEST_NAME"), guest);
 
