@@ -75,7 +75,12 @@ ExitSignals::ExitSignals(std::function<void()> onSignal, QObject *parent)
 
     struct sigaction action = {};
     action.sa_handler = onExitSignal;
+    // Each exit signal waits while the handler of another runs: one that came
+    // between the handler's check and its flag would count as a first signal
+    // as well, and the one after it would not end the program at once.
     sigemptyset(&action.sa_mask);
+    for (const int signal : kExitSignals)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     for (const int signal : kExitSignals)
         ::sigaction(signal, &action, nullptr);

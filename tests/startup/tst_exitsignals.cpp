@@ -89,6 +89,7 @@ class TstExitSignals : public QObject
 private slots:
     void laterSignalEndsAtOnce_data();
     void laterSignalEndsAtOnce();
+    void otherExitSignalsWaitForTheHandler();
 };
 
 void TstExitSignals::laterSignalEndsAtOnce_data()
@@ -155,6 +156,27 @@ void TstExitSignals::laterSignalEndsAtOnce()
     QVERIFY2(child.waitForFinished(kWaitMs), "the signal did not end the hanging program");
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(child.exitCode(), second); // the signal that ended it
+}
+
+// While the handler of one exit signal runs, the others wait: a SIGINT that
+// came between the handler's check and its flag would otherwise count as a
+// first signal too, and a later one would not end the program at once.
+void TstExitSignals::otherExitSignalsWaitForTheHandler()
+{
+    const tessiva::startup::ExitSignals exitSignals([] {});
+    QVERIFY(exitSignals.isActive());
+    for (const int handled : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction installed = {};
+        QVERIFY(::sigaction(handled, nullptr, &installed) == 0);
+        for (const int other : {SIGTERM, SIGINT, SIGHUP}) {
+            if (other != handled)
+                QVERIFY2(::sigismember(&installed.sa_mask, other) == 1,
+                         qPrintable(QStringLiteral("signal %1 is not held back while the handler "
+                                                   "of signal %2 runs")
+                                            .arg(other)
+                                            .arg(handled)));
+        }
+    }
 }
 
 int main(int argc, char *argv[])
