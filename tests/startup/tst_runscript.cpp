@@ -72,11 +72,14 @@ echo done
 // "started", says "gone" as soon as the run has ended by itself, answers
 // "plugins" lines with the number of CPU plug-ins running until a line says
 // how to end the run (the end of its input: SIGTERM), ends it so, says
-// "ended <status>" and lists every process still there ("left ...") before it
-// ends, taking the namespace with it.
+// whether the devserver answered until the program had ended, says "ended
+// <status>" and lists every process still there ("left ...") before it ends,
+// taking the namespace with it. Its standard error carries the run's alone
+// (not its own job notices).
 const char kSupervisor[] = R"sh(
+exec 3>&2 2>/dev/null
 set -m
-"$@" &
+"$@" 2>&3 3>&- &
 run=$!
 echo "started $run"
 (
@@ -100,12 +103,23 @@ for d in /proc/[0-9]*; do
   exe=$(readlink "$d/exe" 2>/dev/null) || continue
   if [ "${exe##*/}" = "$TESSIVA_PROGRAM_NAME" ]; then program=${d#/proc/}; fi
 done
-echo "program $program $(tr '\0' '\n' < "/proc/$program/environ" | grep '^TESSIVA_MAKER_WEB=')"
+web=$(tr '\0' '\n' < "/proc/$program/environ" | grep '^TESSIVA_MAKER_WEB=')
+echo "program $program $web"
 case "$how" in
-  group-INT) kill -INT -- "-$run" ;;
+  group-*) kill "-${how#group-}" -- "-$run" ;;
   program-TERM) kill -TERM "$program" ;;
   *) kill "-$how" "$run" ;;
 esac
+# The devserver answers for as long as the program runs (its exit still
+# saves the settings there).
+port=${web##*:}
+answered=yes
+while read -r stat 2>/dev/null < "/proc/$program/stat"; do
+  case "${stat##*) }" in Z*) break ;; esac
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then answered=no; break; fi
+  sleep 0.05
+done
+echo "devserver answered while the program ran: $answered"
 status=0
 wait "$run" || status=$?
 wait "$watch"
@@ -191,6 +205,44 @@ while IFS= read -r command; do
 done
 )sh";
 
+// Runs scripts/run (the rest of the command line) as a job of its own in a
+// new process namespace, with stand-ins that say who they are in $STANDINS.
+// Once the devserver stand-in has ended by itself and the script has
+// collected it, another process (a sleep) takes its pid: the namespace's next
+// pid is set to it. Then SIGTERM ends the run, and the supervisor says
+// whether that other process still runs ("bystander runs"), "ended
+// <status>", and lists what is left. Its standard error carries the run's
+// alone.
+const char kReuseSupervisor[] = R"sh(
+exec 3>&2 2>/dev/null
+set -m
+"$@" 2>&3 3>&- &
+run=$!
+alive() {
+  read -r stat 2>/dev/null < "/proc/$1/stat" || return 1
+  case "${stat##*) }" in Z*) return 1 ;; esac
+}
+n=0
+until [ -s "$STANDINS/program" ] && [ -s "$STANDINS/devserver" ]; do
+  n=$((n + 1))
+  if [ "$n" -gt 300 ]; then echo "no stand-ins"; exit 1; fi
+  sleep 0.1
+done
+read -r devserver < "$STANDINS/devserver"
+while [ -e "/proc/$devserver" ]; do sleep 0.1; done
+echo $((devserver - 1)) 2>/dev/null > /proc/sys/kernel/ns_last_pid
+sleep 600 &
+bystander=$!
+echo "bystander $bystander devserver $devserver"
+kill -TERM "$run"
+status=0
+wait "$run" || status=$?
+if alive "$bystander"; then echo "bystander runs"; fi
+kill -KILL "$bystander"
+wait "$bystander"
+echo "ended $status"
+)sh";
+
 bool canUseOwnNamespace()
 {
     QProcess probe;
@@ -199,6 +251,22 @@ bool canUseOwnNamespace()
                  QStringLiteral("true")});
     return probe.waitForFinished(kShortMs) && probe.exitStatus() == QProcess::NormalExit
             && probe.exitCode() == 0;
+}
+
+bool writeProgram(const QString &path, const QByteArray &script)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
+            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                   | QFileDevice::ExeOwner);
+}
+
+// Whether process pid is still there (a zombie has ended).
+bool stillRuns(qint64 pid)
+{
+    const QByteArray stat = testkit::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) != "Z";
 }
 
 QString uniqueName(const QString &stem)
@@ -217,6 +285,7 @@ private slots:
     void endsCleanlyOnEverySignal_data();
     void endsCleanlyOnEverySignal();
     void guestKeepsToItsOwnCompanions();
+    void signalsOnlyWhatItStarted();
     void boundsTheWaitForTheProgram_data();
     void boundsTheWaitForTheProgram();
     void refusesBesideARunningCopy_data();
@@ -336,15 +405,17 @@ void TstRunScript::endsCleanlyOnEverySignal_data()
     QTest::newRow("kill, signed in, plug-in running") << QStringLiteral("TERM") << true << 143;
     QTest::newRow("Ctrl-C: SIGINT to its process group, signed in, plug-in running")
             << QStringLiteral("group-INT") << true << 130;
-    QTest::newRow("terminal closed: SIGHUP to the script") << QStringLiteral("HUP") << false << 129;
+    QTest::newRow("terminal closed: SIGHUP to its process group")
+            << QStringLiteral("group-HUP") << false << 129;
     QTest::newRow("SIGTERM to the program itself") << QStringLiteral("program-TERM") << false << 0;
 }
 
 // scripts/run --no-build -- --ephemeral-ports in a fresh configuration
 // folder, as CI's user, on what this suite's build folder holds: the version
-// window shows, the program reads the devserver's free
-// ports, and the signal ends the program through its exit ("main end"), the
-// web engine, the devserver and the script, with no process left.
+// window shows, the program reads the devserver's free ports, and the
+// signal ends the program through its exit ("main end"), the web engine, then
+// the devserver (which answers until the program has ended) and the script,
+// with no process left and no line but the script's own printed on the way.
 void TstRunScript::endsCleanlyOnEverySignal()
 {
     QFETCH(QString, how);
@@ -446,11 +517,22 @@ void TstRunScript::endsCleanlyOnEverySignal()
         QCOMPARE(plugins, 1);
     }
 
+    err += run.readAllStandardError();
+    const int stopFrom = err.size();
     run.write(how.toLatin1() + '\n');
     while (!out.contains("\ndone\n") && run.waitForReadyRead(kEndMs))
         out += run.readAllStandardOutput();
     err += run.readAllStandardError();
     QVERIFY2(out.contains("\ndone\n"), (out + err).constData());
+
+    // The stop printed the script's own lines and nothing else.
+    for (const QByteArray &line : err.mid(stopFrom).split('\n')) {
+        QVERIFY2(line.isEmpty() || line.startsWith("run: "),
+                 ("not a line of the script's: " + line + "\nall it said:\n" + err.mid(stopFrom))
+                         .constData());
+    }
+    // The devserver outlived the program: only the script's stop ends it.
+    QVERIFY2(out.contains("\ndevserver answered while the program ran: yes\n"), out.constData());
 
     // The program ran against the devserver's free port, not a fixed one.
     const QRegularExpression programLine(
@@ -590,6 +672,60 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
     }
 }
 
+// A devserver that ended early leaves a pid that another process can take:
+// the script's stop leaves that process alone and says nothing of it.
+void TstRunScript::signalsOnlyWhatItStarted()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString name = uniqueName(QStringLiteral("Tessiva-reuse-"));
+    const QString bin = temp.path() + QStringLiteral("/build/bin");
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
+    QVERIFY(writeProgram(bin + QStringLiteral("/Tessiva"),
+                         "#!/bin/sh\necho $$ > \"$STANDINS/program\"\nexec sleep 600\n"));
+    // It gives an address, closes its output and ends a moment later.
+    QVERIFY(writeProgram(bin + QStringLiteral("/tessiva-devserver"),
+                         "#!/bin/sh\n"
+                         "echo \"export TESSIVA_MAKER_WEB='http://127.0.0.1:9'\"\n"
+                         "exec >&-\n"
+                         "sleep 1\n"
+                         "echo $$ > \"$STANDINS/devserver\"\n"));
+
+    QProcessEnvironment env = newcomerEnvironment(temp.path());
+    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), temp.path() + QStringLiteral("/build"));
+    env.insert(QStringLiteral("TESSIVA_PROGRAM_NAME"), name);
+    env.insert(QStringLiteral("STANDINS"), temp.path());
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::SeparateChannels);
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+               QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
+               QString::fromLatin1(kReuseSupervisor) + QLatin1String(kListLeft),
+               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
+               QStringLiteral("--no-build")});
+    QVERIFY(run.waitForStarted(kShortMs));
+    const auto cleanup = qScopeGuard([&run] { testkit::stopProcess(run); });
+    QVERIFY2(run.waitForFinished(kEndMs), "the run did not end");
+    const QByteArray out = run.readAllStandardOutput();
+    const QByteArray err = run.readAllStandardError();
+    const QByteArray said = out + "\nscripts/run said:\n" + err;
+
+    const QRegularExpression took(QStringLiteral("^bystander (\\d+) devserver (\\d+)$"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch pids = took.match(QString::fromUtf8(out));
+    QVERIFY2(pids.hasMatch(), said.constData());
+    if (pids.captured(1) != pids.captured(2))
+        QSKIP("the namespace's next pid cannot be set here (/proc/sys/kernel/ns_last_pid)");
+    QVERIFY2(out.contains("\nbystander runs\n"), said.constData());
+    QVERIFY2(out.contains("\nended 143\n"), said.constData());
+    QVERIFY2(!out.contains("\nleft "), said.constData());
+    for (const QByteArray &line : err.split('\n'))
+        QVERIFY2(line.isEmpty() || line.startsWith("run: "), said.constData());
+    QVERIFY2(!err.contains("still runs"), said.constData());
+}
+
 void TstRunScript::boundsTheWaitForTheProgram_data()
 {
     QTest::addColumn<bool>("ignoresSigterm");
@@ -598,10 +734,11 @@ void TstRunScript::boundsTheWaitForTheProgram_data()
 }
 
 // After its trap the script waits for the program a bounded time: a stand-in
-// program that ignores SIGTERM is killed with SIGKILL, with one line saying so,
-// and the script ends with the signal's status; one that ends is only waited
-// for. (A guest run of what is built, on a display it is told of: neither a
-// devserver nor a display of its own.)
+// program that ignores SIGTERM is killed after the whole wait with SIGKILL,
+// with one line saying so, together with the child it started, and the
+// script ends with the signal's status; one that ends is only waited for
+// until it has. (A guest run of what is built, on a display it is told of:
+// neither a devserver nor a display of its own.)
 void TstRunScript::boundsTheWaitForTheProgram()
 {
     QFETCH(bool, ignoresSigterm);
@@ -611,15 +748,14 @@ void TstRunScript::boundsTheWaitForTheProgram()
     const QString name = uniqueName(QStringLiteral("Tessiva-stuck-"));
     const QString bin = temp.path() + QStringLiteral("/build/bin");
     QVERIFY(QDir().mkpath(bin));
-    {
-        QFile standIn(bin + QStringLiteral("/Tessiva"));
-        QVERIFY(standIn.open(QIODevice::WriteOnly));
-        standIn.write(QByteArray("#!/bin/sh\n") + (ignoresSigterm ? "trap '' TERM\n" : "")
-                      + "echo \"stand-in $$\" >&2\nexec sleep 600\n");
-    }
-    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/Tessiva"),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner));
+    // The stand-in and its child ignore SIGTERM alike, or it ends its child
+    // on SIGTERM and then itself.
+    QVERIFY(writeProgram(bin + QStringLiteral("/Tessiva"),
+                         QByteArray("#!/bin/sh\n")
+                                 + (ignoresSigterm ? "trap '' TERM\n"
+                                                   : "trap 'kill $child; exit 143' TERM\n")
+                                 + "sleep 600 &\nchild=$!\n"
+                                   "echo \"stand-in $$ $child\" >&2\nwait\n"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), temp.path());
@@ -635,35 +771,46 @@ void TstRunScript::boundsTheWaitForTheProgram()
               {QStringLiteral("--no-build"), QStringLiteral("--guest")});
     QVERIFY(run.waitForStarted(kShortMs));
     qint64 standIn = 0;
-    const auto cleanup = qScopeGuard([&run, &standIn] {
+    qint64 child = 0;
+    const auto cleanup = qScopeGuard([&run, &standIn, &child] {
         if (run.state() != QProcess::NotRunning) {
             run.kill();
             run.waitForFinished(kShortMs);
         }
-        if (standIn > 0)
-            ::kill(pid_t(standIn), SIGKILL);
+        for (const qint64 pid : {standIn, child}) {
+            if (pid > 0 && stillRuns(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
     });
 
     QByteArray err;
-    const QRegularExpression started(QStringLiteral("stand-in (\\d+)\n"));
+    const QRegularExpression started(QStringLiteral("stand-in (\\d+) (\\d+)\n"));
     while (standIn == 0 && run.waitForReadyRead(kShortMs)) {
         err += run.readAllStandardError();
         const QRegularExpressionMatch match = started.match(QString::fromUtf8(err));
-        if (match.hasMatch())
+        if (match.hasMatch()) {
             standIn = match.captured(1).toLongLong();
+            child = match.captured(2).toLongLong();
+        }
     }
     QVERIFY2(standIn > 0, err.constData());
 
+    QElapsedTimer waited;
+    waited.start();
     run.terminate();
     QVERIFY2(run.waitForFinished(kEndMs), "the script still waits for the program");
+    const qint64 ms = waited.elapsed();
     err += run.readAllStandardError();
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 143);
+    QVERIFY2(!stillRuns(standIn), "the program outlived the script");
+    QVERIFY2(!stillRuns(child), "a process the program started outlived the script");
+    // The program had its whole wait, or ended well within it.
+    QVERIFY2(ignoresSigterm ? ms >= 20000 : ms < 20000, QByteArray::number(ms).constData());
     const QByteArray killed = "run: " + name.toUtf8() + " (pid " + QByteArray::number(standIn)
-            + ") still runs 20 s after SIGTERM; killing it (SIGKILL)\n";
-    QCOMPARE(err.count(killed), ignoresSigterm ? 1 : 0);
-    QVERIFY2(::kill(pid_t(standIn), 0) != 0, "the program outlived the script");
-    standIn = 0;
+            + ") still runs 20 s after SIGTERM; killing it with everything it started "
+              "(SIGKILL)\n";
+    QVERIFY2(err.count(killed) == (ignoresSigterm ? 1 : 0), err.constData());
 }
 
 void TstRunScript::refusesBesideARunningCopy_data()
@@ -696,17 +843,11 @@ void TstRunScript::refusesBesideARunningCopy()
     const QString setupReached = temp.path() + QStringLiteral("/setup-reached");
     const QString buildReached = temp.path() + QStringLiteral("/build-reached");
     QVERIFY(QDir().mkpath(fakeBin));
-    const auto fakeTool = [&fakeBin](const QString &tool, const QByteArray &script) {
-        QFile file(fakeBin + QLatin1Char('/') + tool);
-        return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
-                && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ExeOwner);
-    };
-    QVERIFY(fakeTool(QStringLiteral("cmake"),
-                     "#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n"));
-    QVERIFY(fakeTool(QStringLiteral("dpkg-query"),
-                     "#!/bin/sh\ntouch '" + setupReached.toUtf8()
-                             + "'\necho 'install ok installed'\n"));
+    QVERIFY(writeProgram(fakeBin + QStringLiteral("/cmake"),
+                         "#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n"));
+    QVERIFY(writeProgram(fakeBin + QStringLiteral("/dpkg-query"),
+                         "#!/bin/sh\ntouch '" + setupReached.toUtf8()
+                                 + "'\necho 'install ok installed'\n"));
     const QString copyPath = temp.path() + QLatin1Char('/') + name;
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copyPath));
     QProcess copy;
