@@ -523,7 +523,11 @@ void TstRunScript::endsCleanlyOnEverySignal()
     while (!out.contains("\ndone\n") && run.waitForReadyRead(kEndMs))
         out += run.readAllStandardOutput();
     err += run.readAllStandardError();
-    QVERIFY2(out.contains("\ndone\n"), (out + err).constData());
+    if (!out.contains("\ndone\n")) {
+        qInfo().noquote() << "the supervisor said:\n" + QString::fromUtf8(out)
+                        + "\nscripts/run said:\n" + QString::fromUtf8(err);
+        QFAIL("the run did not end");
+    }
 
     // The stop printed the script's own lines and nothing else.
     for (const QByteArray &line : err.mid(stopFrom).split('\n')) {
