@@ -1,7 +1,8 @@
 // The developer scripts that build and test: scripts/test-each fails a test
-// program that lists no functions and ends everything a timed-out function
-// started; scripts/build builds in a folder made with another generator or
-// build type and keeps both.
+// program that lists no functions, ends everything a timed-out function
+// started, and ends every run it started when it is stopped by a signal;
+// scripts/build builds in a folder made with another generator or build type
+// and keeps both.
 //
 // test-each runs here against a CTest tree of its own (a CTestTestfile.cmake
 // naming small shell programs in a temporary folder), and scripts/build
@@ -15,9 +16,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +112,34 @@ bool running(qint64 pid)
     return end > 0 && stat.mid(end + 2, 1) != "Z";
 }
 
+// The processes still running (not zombies) whose environment holds
+// TESSIVA_RUN_MARK=mark, as "pid: command line".
+QStringList markedProcesses(const QByteArray &mark)
+{
+    const QByteArray entry = "TESSIVA_RUN_MARK=" + mark;
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number || !running(id))
+            continue;
+        const QByteArray environ = testkit::readFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.split('\0').contains(entry))
+            continue;
+        QByteArray command = testkit::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.replace('\0', ' ');
+        found << pid + QStringLiteral(": ") + QString::fromUtf8(command.trimmed());
+    }
+    return found;
+}
+
+// The functions that have written their "started-<function>" file in dir.
+QStringList startedFunctions(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("started-*")}, QDir::Files, QDir::Name);
+}
+
 QString cacheValue(const QString &buildDir, const QString &name)
 {
     const QString cache
@@ -132,6 +163,9 @@ private slots:
     void testEachFailsAProgramThatListsNoFunctions_data();
     void testEachFailsAProgramThatListsNoFunctions();
     void testEachEndsTheWholeRunAtTheTimeOut();
+    void testEachEndsEveryRunWhenStopped_data();
+    void testEachEndsEveryRunWhenStopped();
+    void testEachReadsTheFunctionsFromTheStandardOutputOnly();
     void buildKeepsTheGeneratorAndBuildTypeOfItsFolder_data();
     void buildKeepsTheGeneratorAndBuildTypeOfItsFolder();
 };
@@ -196,6 +230,116 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
     QVERIFY2(pids[0] > 0 && pids[1] > 0, run.output.constData());
     QVERIFY2(!running(pids[0]), "the timed-out program is still running");
     QVERIFY2(!running(pids[1]), "a process the timed-out program started is still running");
+}
+
+void TstScripts::testEachEndsEveryRunWhenStopped_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("toGroup"); // to its process group, else to the script alone
+    QTest::addColumn<bool>("ownDisplay"); // starts a display of its own
+    QTest::newRow("Ctrl-C: SIGINT to its process group, under a display of its own")
+            << SIGINT << true << true;
+    QTest::newRow("kill: SIGTERM to the script, under a display of its own")
+            << SIGTERM << false << true;
+    QTest::newRow("terminal closed: SIGHUP to its process group") << SIGHUP << true << false;
+}
+
+// A signal while functions still wait their turn stops test-each: it starts
+// no further function and ends every run it started, even one that ignores
+// SIGTERM, and its display, before it exits with 128 + the signal. test-each
+// runs under setsid, leading a process group of its own as a terminal's
+// foreground job does, and gets SIGTERM if this test program ends first
+// (setpriv --pdeathsig), which a signal to this program's group would not
+// send it. Everything of the run carries a mark of its own in its
+// environment.
+void TstScripts::testEachEndsEveryRunWhenStopped()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, toGroup);
+    QFETCH(bool, ownDisplay);
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QByteArray waits = "#!/bin/sh\n"
+                             "case \"$1\" in -functions)\n"
+                             "  for i in 1 2 3 4 5 6 7 8; do echo \"waits$i()\"; done; exit 0 ;;\n"
+                             "esac\n"
+                             "touch \"$PROGRAMS/started-$1\"\n"
+                             "trap '' TERM\n"
+                             "sleep 60 &\n"
+                             "wait\n";
+    QVERIFY(writeTestTree(tree.path(), {{QStringLiteral("fake_waits"), waits}}));
+    const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), tree.path());
+    env.insert(QStringLiteral("TESSIVA_RUN_MARK"), QString::fromLatin1(mark));
+    if (!ownDisplay)
+        env.insert(QStringLiteral("TESSIVA_TEST_EACH_UNDER_XVFB"), QStringLiteral("1"));
+
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    const auto cleanup = qScopeGuard([&script, &mark] {
+        if (script.state() != QProcess::NotRunning) {
+            script.kill();
+            script.waitForFinished(kScriptMs);
+        }
+        for (int round = 0; round < 100 && !markedProcesses(mark).isEmpty(); ++round) {
+            for (const QString &process : markedProcesses(mark))
+                ::kill(pid_t(process.section(QLatin1Char(':'), 0, 0).toLongLong()), SIGKILL);
+            QTest::qWait(100);
+        }
+    });
+    script.start(QStringLiteral("setpriv"),
+                 {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("setsid"),
+                  sourceDir() + QStringLiteral("/scripts/test-each"), QStringLiteral("--no-build"),
+                  QStringLiteral("-j"), QStringLiteral("4")});
+    QVERIFY(script.waitForStarted(kScriptMs));
+    QVERIFY2(testkit::pollUntil([] {}, [&tree] { return !startedFunctions(tree.path()).isEmpty(); },
+                                kScriptMs),
+             script.readAll().constData());
+    const pid_t pid = pid_t(script.processId());
+    QCOMPARE(::getpgid(pid), pid);
+    QCOMPARE(::kill(toGroup ? -pid : pid, signalNumber), 0);
+
+    QVERIFY2(script.waitForFinished(60000), "test-each did not end");
+    const QStringList startedBeforeTheEnd = startedFunctions(tree.path());
+    const QStringList left = markedProcesses(mark);
+    QTest::qWait(1000);
+    QStringList wrong;
+    if (!left.isEmpty())
+        wrong << QStringLiteral("left running:\n  ") + left.join(QStringLiteral("\n  "));
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 128 + signalNumber)
+        wrong << QStringLiteral("ended with %1 %2, not exit %3")
+                         .arg(script.exitStatus() == QProcess::NormalExit ? "exit" : "signal")
+                         .arg(script.exitCode())
+                         .arg(128 + signalNumber);
+    if (startedFunctions(tree.path()) != startedBeforeTheEnd)
+        wrong << QStringLiteral("functions started after the end: ")
+                        + startedFunctions(tree.path()).join(QLatin1Char(' '));
+    QVERIFY2(wrong.isEmpty(),
+             qPrintable(wrong.join(QLatin1Char('\n')) + QStringLiteral("\noutput:\n")
+                        + QString::fromUtf8(script.readAll())));
+}
+
+// A warning on the standard error while a program lists its functions, even
+// one that ends in "()", is no test function.
+void TstScripts::testEachReadsTheFunctionsFromTheStandardOutputOnly()
+{
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    const QByteArray warns = "#!/bin/sh\n"
+                             "case \"$1\" in\n"
+                             "-functions)\n"
+                             "  echo 'QObject::connect: No such slot Fake::gone()' >&2\n"
+                             "  echo 'passes()'; exit 0 ;;\n"
+                             "passes) exit 0 ;;\n"
+                             "esac\n"
+                             "echo \"no function $1\"; exit 1\n";
+    QVERIFY(writeTestTree(tree.path(), {{QStringLiteral("fake_warns"), warns}}));
+
+    const Finished run = runTestEach(tree.path(), {});
+    QVERIFY2(run.code == 0, run.output.constData());
+    QVERIFY2(run.output.contains("1 of 1 test functions passed alone"), run.output.constData());
 }
 
 void TstScripts::buildKeepsTheGeneratorAndBuildTypeOfItsFolder_data()
