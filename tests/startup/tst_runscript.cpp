@@ -26,6 +26,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -733,19 +735,25 @@ void TstRunScript::signalsOnlyWhatItStarted()
 void TstRunScript::boundsTheWaitForTheProgram_data()
 {
     QTest::addColumn<bool>("ignoresSigterm");
-    QTest::newRow("a program that ignores SIGTERM is killed") << true;
-    QTest::newRow("a program that ends on SIGTERM is not") << false;
+    QTest::addColumn<bool>("outputGone"); // what read the script's output has ended
+    QTest::newRow("a program that ignores SIGTERM is killed") << true << false;
+    QTest::newRow("a program that ends on SIGTERM is not") << false << false;
+    QTest::newRow("the script's output is gone (a tee that Ctrl-C ended first)")
+            << false << true;
 }
 
 // After its trap the script waits for the program a bounded time: a stand-in
 // program that ignores SIGTERM is killed after the whole wait with SIGKILL,
 // with one line saying so, together with the child it started, and the
 // script ends with the signal's status; one that ends is only waited for
-// until it has. (A guest run of what is built, on a display it is told of:
-// neither a devserver nor a display of its own.)
+// until it has. Writing its lines to an output nobody reads any more does
+// not cut its stop short. (A guest run of what is built, on a display it is
+// told of: neither a devserver nor a display of its own; it gets SIGTERM if
+// this test ends first.)
 void TstRunScript::boundsTheWaitForTheProgram()
 {
     QFETCH(bool, ignoresSigterm);
+    QFETCH(bool, outputGone);
 
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -768,15 +776,32 @@ void TstRunScript::boundsTheWaitForTheProgram()
     env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), temp.path() + QStringLiteral("/build"));
     env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("TESSIVA_GUEST_CONFIG_DIR"), temp.path() + QStringLiteral("/guest"));
+    // The script writes its standard error into a pipe that this test reads
+    // and, to be a reader that has gone, closes.
+    const QByteArray fifo = QFile::encodeName(temp.path() + QStringLiteral("/stderr"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    QByteArray err;
+    const auto readErr = [&reader, &err] {
+        char bytes[4096];
+        ssize_t n = 0;
+        while (reader >= 0 && (n = ::read(reader, bytes, sizeof bytes)) > 0)
+            err.append(bytes, int(n));
+    };
     QProcess run;
     run.setProcessEnvironment(env);
-    run.setReadChannel(QProcess::StandardError);
-    run.start(sourceDir() + QStringLiteral("/scripts/run"),
-              {QStringLiteral("--no-build"), QStringLiteral("--guest")});
+    run.setStandardErrorFile(QFile::decodeName(fifo));
+    run.start(QStringLiteral("setpriv"),
+              {QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
+               sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--no-build"),
+               QStringLiteral("--guest")});
     QVERIFY(run.waitForStarted(kShortMs));
     qint64 standIn = 0;
     qint64 child = 0;
-    const auto cleanup = qScopeGuard([&run, &standIn, &child] {
+    const auto cleanup = qScopeGuard([&run, &standIn, &child, &reader] {
+        if (reader >= 0)
+            ::close(reader);
         if (run.state() != QProcess::NotRunning) {
             run.kill();
             run.waitForFinished(kShortMs);
@@ -787,10 +812,11 @@ void TstRunScript::boundsTheWaitForTheProgram()
         }
     });
 
-    QByteArray err;
     const QRegularExpression started(QStringLiteral("stand-in (\\d+) (\\d+)\n"));
-    while (standIn == 0 && run.waitForReadyRead(kShortMs)) {
-        err += run.readAllStandardError();
+    for (QDeadlineTimer deadline(kShortMs);
+         standIn == 0 && !deadline.hasExpired() && run.state() == QProcess::Running;
+         QTest::qWait(50)) {
+        readErr();
         const QRegularExpressionMatch match = started.match(QString::fromUtf8(err));
         if (match.hasMatch()) {
             standIn = match.captured(1).toLongLong();
@@ -799,16 +825,20 @@ void TstRunScript::boundsTheWaitForTheProgram()
     }
     QVERIFY2(standIn > 0, err.constData());
 
+    if (outputGone) {
+        ::close(reader);
+        reader = -1;
+    }
     QElapsedTimer waited;
     waited.start();
     run.terminate();
     QVERIFY2(run.waitForFinished(kEndMs), "the script still waits for the program");
     const qint64 ms = waited.elapsed();
-    err += run.readAllStandardError();
-    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.exitCode(), 143);
+    readErr();
     QVERIFY2(!stillRuns(standIn), "the program outlived the script");
     QVERIFY2(!stillRuns(child), "a process the program started outlived the script");
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 143);
     // The program had its whole wait, or ended well within it.
     QVERIFY2(ignoresSigterm ? ms >= 20000 : ms < 20000, QByteArray::number(ms).constData());
     const QByteArray killed = "run: " + name.toUtf8() + " (pid " + QByteArray::number(standIn)
