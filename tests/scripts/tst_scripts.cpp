@@ -199,7 +199,8 @@ void TstScripts::testEachFailsAProgramThatListsNoFunctions()
 }
 
 // A function still running at the time-out fails, and its whole run ends: the
-// program and what it started, even when they ignore SIGTERM.
+// program and what it started, even when they ignore SIGTERM or run in a
+// session of their own.
 void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
 {
     QTemporaryDir tree;
@@ -209,6 +210,8 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
                              "trap '' TERM\n"
                              "sleep 300 &\n"
                              "echo $! > \"$PROGRAMS/child\"\n"
+                             "setsid sleep 300 &\n"
+                             "echo $! > \"$PROGRAMS/own-session\"\n"
                              "echo $$ > \"$PROGRAMS/program\"\n"
                              "wait\n";
     QVERIFY(writeTestTree(tree.path(), {{QStringLiteral("fake_hangs"), hangs}}));
@@ -222,14 +225,16 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
 
     const Finished run
             = runTestEach(tree.path(), {QStringLiteral("--timeout"), QStringLiteral("1")});
-    for (const char *file : {"/program", "/child"})
+    for (const char *file : {"/program", "/child", "/own-session"})
         pids << testkit::readFile(tree.path() + QLatin1String(file)).trimmed().toLongLong();
     QVERIFY2(run.code == 1, run.output.constData());
     QVERIFY2(run.output.contains("failed: fake_hangs hangs (exit time-out)"),
              run.output.constData());
-    QVERIFY2(pids[0] > 0 && pids[1] > 0, run.output.constData());
+    QVERIFY2(pids[0] > 0 && pids[1] > 0 && pids[2] > 0, run.output.constData());
     QVERIFY2(!running(pids[0]), "the timed-out program is still running");
     QVERIFY2(!running(pids[1]), "a process the timed-out program started is still running");
+    QVERIFY2(!running(pids[2]),
+             "a process the timed-out program started in a session of its own is still running");
 }
 
 void TstScripts::testEachEndsEveryRunWhenStopped_data()
@@ -246,7 +251,8 @@ void TstScripts::testEachEndsEveryRunWhenStopped_data()
 
 // A signal while functions still wait their turn stops test-each: it starts
 // no further function and ends every run it started, even one that ignores
-// SIGTERM, and its display, before it exits with 128 + the signal. test-each
+// SIGTERM and what it started in a session of its own, and its display, before
+// it exits with 128 + the signal. test-each
 // runs under setsid, leading a process group of its own as a terminal's
 // foreground job does, and gets SIGTERM if this test program ends first
 // (setpriv --pdeathsig), which a signal to this program's group would not
@@ -266,6 +272,7 @@ void TstScripts::testEachEndsEveryRunWhenStopped()
                              "touch \"$PROGRAMS/started-$1\"\n"
                              "trap '' TERM\n"
                              "sleep 60 &\n"
+                             "setsid sleep 60 &\n"
                              "wait\n";
     QVERIFY(writeTestTree(tree.path(), {{QStringLiteral("fake_waits"), waits}}));
     const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
