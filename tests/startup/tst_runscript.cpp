@@ -245,6 +245,20 @@ wait "$bystander"
 echo "ended $status"
 )sh";
 
+// Starts the supervisor script, followed by kListLeft, as the first process
+// of a new process namespace, with the arguments as its "$@".
+void startSupervisor(QProcess &run, const char *supervisor, const QStringList &arguments)
+{
+    run.setProcessChannelMode(QProcess::SeparateChannels);
+    run.start(QStringLiteral("unshare"),
+              QStringList {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                           QStringLiteral("--mount-proc"), QStringLiteral("--kill-child"),
+                           QStringLiteral("bash"), QStringLiteral("-c"),
+                           QString::fromLatin1(supervisor) + QLatin1String(kListLeft),
+                           QStringLiteral("supervisor")}
+                      + arguments);
+}
+
 bool canUseOwnNamespace()
 {
     QProcess probe;
@@ -436,14 +450,9 @@ void TstRunScript::endsCleanlyOnEverySignal()
 
     QProcess run;
     run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::SeparateChannels);
-    run.start(QStringLiteral("unshare"),
-              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
-               QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
-               QString::fromLatin1(kSupervisor) + QLatin1String(kListLeft),
-               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
-               QStringLiteral("--no-build"), QStringLiteral("--"),
-               QStringLiteral("--ephemeral-ports")});
+    startSupervisor(run, kSupervisor,
+                    {sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--no-build"),
+                     QStringLiteral("--"), QStringLiteral("--ephemeral-ports")});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &copy] {
         // A row that stops early ends the run as SIGTERM does (unshare
@@ -605,13 +614,9 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
 
     QProcess run;
     run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::SeparateChannels);
-    run.start(QStringLiteral("unshare"),
-              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
-               QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
-               QString::fromLatin1(kTwoCopiesSupervisor) + QLatin1String(kListLeft),
-               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
-               buildDir() + QStringLiteral("/bin"), spare});
+    startSupervisor(run, kTwoCopiesSupervisor,
+                    {sourceDir() + QStringLiteral("/scripts/run"),
+                     buildDir() + QStringLiteral("/bin"), spare});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run, &first, &guest] {
         testkit::stopProcess(run);
@@ -704,13 +709,8 @@ void TstRunScript::signalsOnlyWhatItStarted()
     env.insert(QStringLiteral("STANDINS"), temp.path());
     QProcess run;
     run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::SeparateChannels);
-    run.start(QStringLiteral("unshare"),
-              {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
-               QStringLiteral("--kill-child"), QStringLiteral("bash"), QStringLiteral("-c"),
-               QString::fromLatin1(kReuseSupervisor) + QLatin1String(kListLeft),
-               QStringLiteral("supervisor"), sourceDir() + QStringLiteral("/scripts/run"),
-               QStringLiteral("--no-build")});
+    startSupervisor(run, kReuseSupervisor,
+                    {sourceDir() + QStringLiteral("/scripts/run"), QStringLiteral("--no-build")});
     QVERIFY(run.waitForStarted(kShortMs));
     const auto cleanup = qScopeGuard([&run] { testkit::stopProcess(run); });
     QVERIFY2(run.waitForFinished(kEndMs), "the run did not end");
@@ -738,8 +738,7 @@ void TstRunScript::boundsTheWaitForTheProgram_data()
     QTest::addColumn<bool>("outputGone"); // what read the script's output has ended
     QTest::newRow("a program that ignores SIGTERM is killed") << true << false;
     QTest::newRow("a program that ends on SIGTERM is not") << false << false;
-    QTest::newRow("the script's output is gone (a tee that Ctrl-C ended first)")
-            << false << true;
+    QTest::newRow("the script's output is gone (a tee that Ctrl-C ended first)") << false << true;
 }
 
 // After its trap the script waits for the program a bounded time: a stand-in
@@ -762,12 +761,12 @@ void TstRunScript::boundsTheWaitForTheProgram()
     QVERIFY(QDir().mkpath(bin));
     // The stand-in and its child ignore SIGTERM alike, or it ends its child
     // on SIGTERM and then itself.
-    QVERIFY(writeProgram(bin + QStringLiteral("/Tessiva"),
-                         QByteArray("#!/bin/sh\n")
-                                 + (ignoresSigterm ? "trap '' TERM\n"
-                                                   : "trap 'kill $child; exit 143' TERM\n")
-                                 + "sleep 600 &\nchild=$!\n"
-                                   "echo \"stand-in $$ $child\" >&2\nwait\n"));
+    QVERIFY(writeProgram(
+            bin + QStringLiteral("/Tessiva"),
+            QByteArray("#!/bin/sh\n")
+                    + (ignoresSigterm ? "trap '' TERM\n" : "trap 'kill $child; exit 143' TERM\n")
+                    + "sleep 600 &\nchild=$!\n"
+                      "echo \"stand-in $$ $child\" >&2\nwait\n"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), temp.path());
