@@ -95,6 +95,20 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+bool writeProgram(const QString &path, const QByteArray &script)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
+            && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool processRuns(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) != "Z";
+}
+
 void stopProcess(QProcess &process, int timeoutMs)
 {
     if (process.state() == QProcess::NotRunning)

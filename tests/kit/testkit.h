@@ -57,6 +57,13 @@ private:
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Writes a script to path and makes it executable for its owner. Whether it
+// is there.
+bool writeProgram(const QString &path, const QByteArray &script);
+
+// Whether process pid is still there (a zombie has ended).
+bool processRuns(qint64 pid);
+
 // Ends a child process the test started: SIGTERM, then SIGKILL when it is
 // still there after timeoutMs, and waits for it.
 void stopProcess(QProcess &process, int timeoutMs = 30000);

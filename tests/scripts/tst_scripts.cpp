@@ -31,14 +31,6 @@ QString sourceDir()
     return QStringLiteral(TESSIVA_SOURCE_DIR);
 }
 
-bool writeProgram(const QString &path, const QByteArray &script)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
-            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ExeOwner);
-}
-
 // A CTest tree in dir whose tests run the given programs (name -> script),
 // each with PROGRAMS=<dir> in its environment.
 bool writeTestTree(const QString &dir, const QList<QPair<QString, QByteArray>> &programs)
@@ -46,7 +38,7 @@ bool writeTestTree(const QString &dir, const QList<QPair<QString, QByteArray>> &
     QByteArray tests;
     for (const auto &program : programs) {
         const QByteArray path = (dir + QLatin1Char('/') + program.first).toUtf8();
-        if (!writeProgram(QString::fromUtf8(path), program.second))
+        if (!testkit::writeProgram(QString::fromUtf8(path), program.second))
             return false;
         tests += "add_test(" + program.first.toUtf8() + " \"" + path + "\")\n";
         tests += "set_tests_properties(" + program.first.toUtf8()
@@ -104,14 +96,6 @@ Finished runTestEach(const QString &dir, const QStringList &arguments)
                      QStringList {QStringLiteral("--no-build")} + arguments, env);
 }
 
-// Whether process pid is still there (a zombie has ended).
-bool running(qint64 pid)
-{
-    const QByteArray stat = testkit::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int end = stat.lastIndexOf(')');
-    return end > 0 && stat.mid(end + 2, 1) != "Z";
-}
-
 // The processes still running (not zombies) whose environment holds
 // TESSIVA_RUN_MARK=mark, as "pid: command line".
 QStringList markedProcesses(const QByteArray &mark)
@@ -122,7 +106,7 @@ QStringList markedProcesses(const QByteArray &mark)
     for (const QString &pid : pids) {
         bool number = false;
         const qint64 id = pid.toLongLong(&number);
-        if (!number || !running(id))
+        if (!number || !testkit::processRuns(id))
             continue;
         const QByteArray environ = testkit::readFile(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!environ.split('\0').contains(entry))
@@ -218,7 +202,7 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
     QList<qint64> pids;
     const auto cleanup = qScopeGuard([&pids] {
         for (qint64 pid : pids) {
-            if (running(pid))
+            if (testkit::processRuns(pid))
                 ::kill(pid_t(pid), SIGKILL);
         }
     });
@@ -231,9 +215,10 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
     QVERIFY2(run.output.contains("failed: fake_hangs hangs (exit time-out)"),
              run.output.constData());
     QVERIFY2(pids[0] > 0 && pids[1] > 0 && pids[2] > 0, run.output.constData());
-    QVERIFY2(!running(pids[0]), "the timed-out program is still running");
-    QVERIFY2(!running(pids[1]), "a process the timed-out program started is still running");
-    QVERIFY2(!running(pids[2]),
+    QVERIFY2(!testkit::processRuns(pids[0]), "the timed-out program is still running");
+    QVERIFY2(!testkit::processRuns(pids[1]),
+             "a process the timed-out program started is still running");
+    QVERIFY2(!testkit::processRuns(pids[2]),
              "a process the timed-out program started in a session of its own is still running");
 }
 
@@ -405,7 +390,7 @@ void TstScripts::buildKeepsTheGeneratorAndBuildTypeOfItsFolder()
             + "'; exit 0; fi\n"
               "exec '"
             + cmake.toUtf8() + "' \"$@\"\n";
-    QVERIFY(writeProgram(fakeBin + QStringLiteral("/cmake"), fakeCmake));
+    QVERIFY(testkit::writeProgram(fakeBin + QStringLiteral("/cmake"), fakeCmake));
     QProcessEnvironment buildEnv = env;
     buildEnv.insert(QStringLiteral("PATH"),
                     fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QtTest>
 
 #include <csignal>
@@ -269,27 +268,6 @@ bool canUseOwnNamespace()
             && probe.exitCode() == 0;
 }
 
-bool writeProgram(const QString &path, const QByteArray &script)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size()
-            && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                   | QFileDevice::ExeOwner);
-}
-
-// Whether process pid is still there (a zombie has ended).
-bool stillRuns(qint64 pid)
-{
-    const QByteArray stat = testkit::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int end = stat.lastIndexOf(')');
-    return end > 0 && stat.mid(end + 2, 1) != "Z";
-}
-
-QString uniqueName(const QString &stem)
-{
-    return stem + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
 } // namespace
 
 class TstRunScript : public QObject
@@ -441,7 +419,7 @@ void TstRunScript::endsCleanlyOnEverySignal()
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
     const QString config = temp.path() + QStringLiteral("/config");
-    const QString name = uniqueName(QStringLiteral("Tessiva-run-"));
+    const QString name = testkit::uniqueProgramName(QStringLiteral("Tessiva-run"));
     const QString copy = buildDir() + QStringLiteral("/bin/") + name;
 
     QProcessEnvironment env = newcomerEnvironment(temp.path());
@@ -601,8 +579,8 @@ void TstRunScript::guestKeepsToItsOwnCompanions()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
-    const QString first = uniqueName(QStringLiteral("Tessiva-run-"));
-    const QString guest = uniqueName(QStringLiteral("Tessiva-guest-"));
+    const QString first = testkit::uniqueProgramName(QStringLiteral("Tessiva-run"));
+    const QString guest = testkit::uniqueProgramName(QStringLiteral("Tessiva-guest"));
     const QString spare = temp.path() + QStringLiteral("/companions");
     QVERIFY(QDir().mkpath(spare));
     QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
@@ -689,19 +667,19 @@ void TstRunScript::signalsOnlyWhatItStarted()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
-    const QString name = uniqueName(QStringLiteral("Tessiva-reuse-"));
+    const QString name = testkit::uniqueProgramName(QStringLiteral("Tessiva-reuse"));
     const QString bin = temp.path() + QStringLiteral("/build/bin");
     QVERIFY(QDir().mkpath(bin));
     QVERIFY(QDir().mkpath(temp.path() + QStringLiteral("/home")));
-    QVERIFY(writeProgram(bin + QStringLiteral("/Tessiva"),
-                         "#!/bin/sh\necho $$ > \"$STANDINS/program\"\nexec sleep 600\n"));
+    QVERIFY(testkit::writeProgram(bin + QStringLiteral("/Tessiva"),
+                                  "#!/bin/sh\necho $$ > \"$STANDINS/program\"\nexec sleep 600\n"));
     // It gives an address, closes its output and ends a moment later.
-    QVERIFY(writeProgram(bin + QStringLiteral("/tessiva-devserver"),
-                         "#!/bin/sh\n"
-                         "echo \"export TESSIVA_MAKER_WEB='http://127.0.0.1:9'\"\n"
-                         "exec >&-\n"
-                         "sleep 1\n"
-                         "echo $$ > \"$STANDINS/devserver\"\n"));
+    QVERIFY(testkit::writeProgram(bin + QStringLiteral("/tessiva-devserver"),
+                                  "#!/bin/sh\n"
+                                  "echo \"export TESSIVA_MAKER_WEB='http://127.0.0.1:9'\"\n"
+                                  "exec >&-\n"
+                                  "sleep 1\n"
+                                  "echo $$ > \"$STANDINS/devserver\"\n"));
 
     QProcessEnvironment env = newcomerEnvironment(temp.path());
     env.insert(QStringLiteral("TESSIVA_BUILD_DIR"), temp.path() + QStringLiteral("/build"));
@@ -756,12 +734,12 @@ void TstRunScript::boundsTheWaitForTheProgram()
 
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
-    const QString name = uniqueName(QStringLiteral("Tessiva-stuck-"));
+    const QString name = testkit::uniqueProgramName(QStringLiteral("Tessiva-stuck"));
     const QString bin = temp.path() + QStringLiteral("/build/bin");
     QVERIFY(QDir().mkpath(bin));
     // The stand-in and its child ignore SIGTERM alike, or it ends its child
     // on SIGTERM and then itself.
-    QVERIFY(writeProgram(
+    QVERIFY(testkit::writeProgram(
             bin + QStringLiteral("/Tessiva"),
             QByteArray("#!/bin/sh\n")
                     + (ignoresSigterm ? "trap '' TERM\n" : "trap 'kill $child; exit 143' TERM\n")
@@ -806,7 +784,7 @@ void TstRunScript::boundsTheWaitForTheProgram()
             run.waitForFinished(kShortMs);
         }
         for (const qint64 pid : {standIn, child}) {
-            if (pid > 0 && stillRuns(pid))
+            if (pid > 0 && testkit::processRuns(pid))
                 ::kill(pid_t(pid), SIGKILL);
         }
     });
@@ -834,8 +812,8 @@ void TstRunScript::boundsTheWaitForTheProgram()
     QVERIFY2(run.waitForFinished(kEndMs), "the script still waits for the program");
     const qint64 ms = waited.elapsed();
     readErr();
-    QVERIFY2(!stillRuns(standIn), "the program outlived the script");
-    QVERIFY2(!stillRuns(child), "a process the program started outlived the script");
+    QVERIFY2(!testkit::processRuns(standIn), "the program outlived the script");
+    QVERIFY2(!testkit::processRuns(child), "a process the program started outlived the script");
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.exitCode(), 143);
     // The program had its whole wait, or ended well within it.
@@ -870,17 +848,17 @@ void TstRunScript::refusesBesideARunningCopy()
 
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
-    const QString name = uniqueName(QStringLiteral("Tessiva-copy-"));
+    const QString name = testkit::uniqueProgramName(QStringLiteral("Tessiva-copy"));
     // A set-up and a build step that only note that they were reached.
     const QString fakeBin = temp.path() + QStringLiteral("/bin");
     const QString setupReached = temp.path() + QStringLiteral("/setup-reached");
     const QString buildReached = temp.path() + QStringLiteral("/build-reached");
     QVERIFY(QDir().mkpath(fakeBin));
-    QVERIFY(writeProgram(fakeBin + QStringLiteral("/cmake"),
-                         "#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n"));
-    QVERIFY(writeProgram(fakeBin + QStringLiteral("/dpkg-query"),
-                         "#!/bin/sh\ntouch '" + setupReached.toUtf8()
-                                 + "'\necho 'install ok installed'\n"));
+    QVERIFY(testkit::writeProgram(fakeBin + QStringLiteral("/cmake"),
+                                  "#!/bin/sh\ntouch '" + buildReached.toUtf8() + "'\nexit 3\n"));
+    QVERIFY(testkit::writeProgram(fakeBin + QStringLiteral("/dpkg-query"),
+                                  "#!/bin/sh\ntouch '" + setupReached.toUtf8()
+                                          + "'\necho 'install ok installed'\n"));
     const QString copyPath = temp.path() + QLatin1Char('/') + name;
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copyPath));
     QProcess copy;
