@@ -526,6 +526,9 @@ void TstLoginWidget::sessionWatchIgnoresOtherTexts()
     QFETCH(QString, text);
     auto w = newWidget();
     QVERIFY(signIn(*w));
+    // The watch's own timer runs from the sign-in on: a slow sign-in lets a
+    // real tick in before the test's. Only the test's own ticks count.
+    w->heartbeatAsked = 0;
     w->heartbeat = text;
     for (int tick = 0; tick < 3; ++tick)
         w->SlotTimerEvent();
