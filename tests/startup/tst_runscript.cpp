@@ -112,12 +112,25 @@ case "$how" in
   *) kill "-$how" "$run" ;;
 esac
 # The devserver answers for as long as the program runs (its exit still
-# saves the settings there).
+# saves the settings there). The program may end between the look at it and
+# the connect: a refused connect counts only when the program, the same
+# process (its start time), still runs after it.
 port=${web##*:}
+program_runs() {
+  local stat fields
+  read -r stat 2>/dev/null < "/proc/$program/stat" || return 1
+  read -r -a fields <<<"${stat##*) }"
+  [ "${fields[0]}" != Z ] && [ "${fields[19]}" = "$program_start" ]
+}
+read -r stat 2>/dev/null < "/proc/$program/stat"
+read -r -a fields <<<"${stat##*) }"
+program_start=${fields[19]}
 answered=yes
-while read -r stat 2>/dev/null < "/proc/$program/stat"; do
-  case "${stat##*) }" in Z*) break ;; esac
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then answered=no; break; fi
+while program_runs; do
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if program_runs; then answered=no; fi
+    break
+  fi
   sleep 0.05
 done
 echo "devserver answered while the program ran: $answered"
