@@ -2,12 +2,14 @@
 // program that lists no functions, ends everything a timed-out function
 // started, and ends every run it started when it is stopped by a signal;
 // scripts/build builds in a folder made with another generator or build type
-// and keeps both.
+// and keeps both; scripts/run builds the programs it starts and nothing else.
 //
 // test-each runs here against a CTest tree of its own (a CTestTestfile.cmake
-// naming small shell programs in a temporary folder), and scripts/build
-// against a temporary folder it only configures: nothing here builds, or
-// touches the tree the suite runs from.
+// naming small shell programs in a temporary folder), scripts/build against a
+// temporary folder it only configures, and scripts/run against a cmake
+// stand-in whose build makes stand-ins of the targets it is asked for:
+// nothing here builds, or touches the tree the suite runs from.
+#include "settings.h"
 #include "testkit.h"
 
 #include <QDir>
@@ -134,6 +136,30 @@ QString cacheValue(const QString &buildDir, const QString &name)
     return match.hasMatch() ? match.captured(1) : QStringLiteral("(not in the cache)");
 }
 
+// The names a build call asks for: the words after --target (or -t) up to
+// the next option. Empty when it names no target (a build of everything).
+QStringList targetsOf(const QString &call)
+{
+    QStringList targets;
+    bool named = false;
+    for (const QString &word : call.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word == QLatin1String("--target") || word == QLatin1String("-t"))
+            named = true;
+        else if (word.startsWith(QLatin1Char('-')))
+            named = false;
+        else if (named)
+            targets << word;
+    }
+    return targets;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    list.removeDuplicates();
+    return list;
+}
+
 const QByteArray kPasses = "#!/bin/sh\n"
                            "case \"$1\" in -functions) echo 'passes()' ;; esac\n"
                            "exit 0\n";
@@ -152,6 +178,7 @@ private slots:
     void testEachReadsTheFunctionsFromTheStandardOutputOnly();
     void buildKeepsTheGeneratorAndBuildTypeOfItsFolder_data();
     void buildKeepsTheGeneratorAndBuildTypeOfItsFolder();
+    void runBuildsOnlyTheProgramsItStarts();
 };
 
 void TstScripts::testEachFailsAProgramThatListsNoFunctions_data()
@@ -401,6 +428,138 @@ void TstScripts::buildKeepsTheGeneratorAndBuildTypeOfItsFolder()
     QCOMPARE(testkit::readFile(builds), build.toUtf8() + '\n');
     QCOMPARE(cacheValue(build, QStringLiteral("CMAKE_GENERATOR")), generator);
     QCOMPARE(cacheValue(build, QStringLiteral("CMAKE_BUILD_TYPE")), buildType);
+}
+
+// scripts/run, first as a first copy and then as a guest copy, each in a new
+// build folder: its build asks for named targets only, the same in both
+// modes, and those are exactly the programs the two runs start, the
+// companions the program starts from its folder included. The cmake here
+// configures nothing, and its build makes, for each target it is asked for,
+// a stand-in that notes its start: a devserver that prints one address and
+// runs until it is ended, or a program that notes the companions it would
+// start (the program's own names for them, as its settings give them) and
+// ends at once. A program that is started but was not asked for is missing,
+// and its run says so.
+void TstScripts::runBuildsOnlyTheProgramsItStarts()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString fakeBin = temp.path() + QStringLiteral("/bin");
+    const QString standIn = temp.path() + QStringLiteral("/stand-in");
+    QVERIFY(QDir().mkpath(fakeBin));
+    const QByteArray pipwick
+            = tessiva::Settings::defaultValue(QStringLiteral("COMPANION_PIPWICK")).toUtf8();
+    const QByteArray plugin
+            = tessiva::Settings::defaultValue(QStringLiteral("COMPANION_PLUGIN")).toUtf8();
+    QVERIFY(!pipwick.isEmpty() && !plugin.isEmpty());
+    const QByteArray standInScript = "#!/bin/sh\n"
+                                     "target=@TARGET@\n"
+                                     "echo \"$target\" >> \"$RECORDS/starts\"\n"
+                                     "if [ \"${1:-}\" = --print-env ]; then\n"
+                                     "  echo 'export TESSIVA_STAND_IN_DEVSERVER=1'\n"
+                                     "  exec >&-\n"
+                                     "  trap 'exit 0' TERM\n"
+                                     "  while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.1; done\n"
+                                     "  exit 0\n"
+                                     "fi\n"
+                                     "dir=\"${TESSIVA_COMPANION_DIR:-$(dirname \"$0\")}\"\n"
+                                     "for name in \"${TESSIVA_COMPANION_PIPWICK:-"
+            + pipwick + "}\" \"${TESSIVA_COMPANION_PLUGIN:-" + plugin
+            + "}\"; do\n"
+              "  if [ -x \"$dir/$name\" ]; then\n"
+              "    sed -n 's/^target=//p' \"$dir/$name\" >> \"$RECORDS/starts\"\n"
+              "  else\n"
+              "    echo \"missing $name\" >> \"$RECORDS/starts\"\n"
+              "  fi\n"
+              "done\n";
+    QVERIFY(testkit::writeProgram(standIn, standInScript));
+    const QByteArray fakeCmake
+            = "#!/bin/sh\n"
+              "if [ \"$1\" != --build ]; then\n"
+              "  while [ $# -gt 0 ]; do\n"
+              "    if [ \"$1\" = -B ]; then mkdir -p \"$2\" && touch \"$2/CMakeCache.txt\"; fi\n"
+              "    shift\n"
+              "  done\n"
+              "  exit 0\n"
+              "fi\n"
+              "echo \"$*\" >> \"$RECORDS/builds\"\n"
+              "bin=\"$2/bin\"\n"
+              "mkdir -p \"$bin\"\n"
+              "shift 2\n"
+              "named=no\n"
+              "for word in \"$@\"; do\n"
+              "  case \"$word\" in\n"
+              "    --target|-t) named=yes ;;\n"
+              "    -*) named=no ;;\n"
+              "    *) if [ $named = yes ]; then\n"
+              "         sed \"s/@TARGET@/$word/\" '"
+            + standIn.toUtf8()
+            + "' > \"$bin/$word\" && chmod +x \"$bin/$word\"\n"
+              "       fi ;;\n"
+              "  esac\n"
+              "done\n";
+    QVERIFY(testkit::writeProgram(fakeBin + QStringLiteral("/cmake"), fakeCmake));
+    QVERIFY(testkit::writeProgram(fakeBin + QStringLiteral("/dpkg-query"),
+                                  "#!/bin/sh\necho 'install ok installed'\n"));
+
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert(QStringLiteral("PATH"),
+               fakeBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    // A display is there already: the run starts no virtual display.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":stand-in"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("TESSIVA_CONFIG_DIR"), temp.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("TESSIVA_GUEST_CONFIG_DIR"),
+               temp.path() + QStringLiteral("/guest-config"));
+
+    QStringList askedFor;
+    QStringList started;
+    for (const bool guest : {false, true}) {
+        const QString mode = guest ? QStringLiteral("guest") : QStringLiteral("first");
+        const QString records = temp.path() + QLatin1Char('/') + mode;
+        QVERIFY(QDir().mkpath(records));
+        QProcessEnvironment runEnv = env;
+        runEnv.insert(QStringLiteral("RECORDS"), records);
+        runEnv.insert(QStringLiteral("TESSIVA_BUILD_DIR"), records + QStringLiteral("/build"));
+        runEnv.insert(QStringLiteral("TESSIVA_PROGRAM_NAME"),
+                      testkit::uniqueProgramName(QStringLiteral("Tessiva-") + mode));
+
+        const Finished run = runScript(
+                QStringLiteral("run"),
+                guest ? QStringList {QStringLiteral("--guest")} : QStringList {}, runEnv);
+        const QString said = mode + QStringLiteral(" run said:\n") + QString::fromUtf8(run.output);
+        const QStringList calls
+                = QString::fromUtf8(testkit::readFile(records + QStringLiteral("/builds")))
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(calls.size() == 1,
+                 qPrintable(
+                         QStringLiteral("build calls: %1\n").arg(calls.join(QStringLiteral(" | ")))
+                         + said));
+        const QStringList targets = targetsOf(calls.first());
+        QVERIFY2(!targets.isEmpty(),
+                 qPrintable(QStringLiteral("the build asks for every target: cmake ")
+                            + calls.first() + QLatin1Char('\n') + said));
+        const QStringList starts
+                = QString::fromUtf8(testkit::readFile(records + QStringLiteral("/starts")))
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList missing = starts.filter(QRegularExpression(QStringLiteral("^missing ")));
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable(QStringLiteral("started but not built: ")
+                            + missing.join(QStringLiteral(", ")) + QLatin1Char('\n') + said));
+        QVERIFY2(run.code == 0, qPrintable(said));
+        if (guest) {
+            QVERIFY2(sorted(targets) == askedFor,
+                     qPrintable(QStringLiteral("a first copy builds %1, a guest copy %2")
+                                        .arg(askedFor.join(QLatin1Char(' ')),
+                                             sorted(targets).join(QLatin1Char(' ')))));
+        }
+        askedFor = sorted(targets);
+        started += starts;
+    }
+    QVERIFY2(sorted(started) == askedFor,
+             qPrintable(QStringLiteral("the runs build %1 and start %2")
+                                .arg(askedFor.join(QLatin1Char(' ')),
+                                     sorted(started).join(QLatin1Char(' ')))));
 }
 
 QTEST_GUILESS_MAIN(TstScripts)
