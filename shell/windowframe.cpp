@@ -49,11 +49,30 @@ void keepAbove(QWidget *window, QWidget *owner)
         window->windowHandle()->setTransientParent(top->windowHandle());
 }
 
+namespace {
+
+// The window's outer frame on the screen. Qt adds frame margins to the
+// window's geometry that it reads from the window manager once, when the
+// window first shows; read while the window manager is still setting its frame
+// up (a busy desktop), they stay wrong, down to a frame smaller than the window
+// itself. A frameless window is its own frame, and a frame that does not hold
+// the window is not believed.
+QRect outerFrame(const QWidget *window)
+{
+    const QRect inner = window->geometry();
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return inner;
+    const QRect frame = window->frameGeometry();
+    return frame.contains(inner) ? frame : inner;
+}
+
+} // namespace
+
 void centreOver(QWidget *window, QWidget *owner)
 {
     const QWidget *top = owner->window();
-    const QRect over = top->frameGeometry();
-    QRect placed(QPoint(0, 0), window->frameGeometry().size());
+    const QRect over = outerFrame(top);
+    QRect placed(QPoint(0, 0), outerFrame(window).size());
     placed.moveCenter(over.center());
     if (const QScreen *screen = top->screen()) {
         const QRect room = screen->availableGeometry();

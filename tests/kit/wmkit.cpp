@@ -104,6 +104,12 @@ bool isStackedAbove(const QWidget *above, const QWidget *below)
     return a >= 0 && b >= 0 && a > b;
 }
 
+quint32 activeWindow()
+{
+    Connection x;
+    return x.ok() ? x.windows("_NET_ACTIVE_WINDOW").value(0) : 0;
+}
+
 void activate(const QWidget *window)
 {
     Connection x;
@@ -119,7 +125,10 @@ void activate(const QWidget *window)
     xcb_send_event(x.c, 0, x.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(x.c);
+    // A round trip before the connection closes: a request merely flushed to
+    // a connection that then closes at once may never be read by a busy X
+    // server, and the window manager never hears of it.
+    free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
 }
 
 bool activateAndWait(QWidget *window, int timeoutMs)
@@ -134,6 +143,83 @@ bool activateAndWait(QWidget *window, int timeoutMs)
             return true;
     }
     return false;
+}
+
+QRect frameGeometry(const QWidget *window)
+{
+    Connection x;
+    if (!x.ok())
+        return QRect();
+    const xcb_window_t id = xcb_window_t(window->window()->winId());
+    xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, id), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+            x.c, xcb_translate_coordinates(x.c, id, x.root(), 0, 0), nullptr);
+    QRect frame;
+    if (size && origin) {
+        // left, right, top, bottom
+        const QList<quint32> extents
+                = x.values(id, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+        const int left = int(extents.value(0)), right = int(extents.value(1));
+        const int top = int(extents.value(2)), bottom = int(extents.value(3));
+        frame = QRect(origin->dst_x - left, origin->dst_y - top, size->width + left + right,
+                      size->height + top + bottom);
+    }
+    free(size);
+    free(origin);
+    return frame;
+}
+
+QString focusReport()
+{
+    Connection x;
+    if (!x.ok())
+        return QStringLiteral("no display");
+    auto name = [](quint32 id) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->internalWinId() && quint32(w->internalWinId()) == id)
+                return QStringLiteral("%1 (0x%2)").arg(
+                        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                  : w->objectName(),
+                        QString::number(id, 16));
+        }
+        return QStringLiteral("0x%1").arg(QString::number(id, 16));
+    };
+    xcb_get_input_focus_reply_t *focus
+            = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
+    const quint32 focused = focus ? focus->focus : 0;
+    free(focus);
+    const QList<quint32> active = x.windows("_NET_ACTIVE_WINDOW");
+    const QWidget *qtActive = QApplication::activeWindow();
+    // How each of the program's windows stands with the window manager.
+    QStringList windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->internalWinId())
+            continue;
+        const xcb_window_t id = xcb_window_t(w->internalWinId());
+        QStringList states;
+        for (const quint32 a : x.values(id, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM)) {
+            xcb_get_atom_name_reply_t *atomName
+                    = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, a), nullptr);
+            if (atomName)
+                states << QString::fromLatin1(xcb_get_atom_name_name(atomName),
+                                              xcb_get_atom_name_name_length(atomName));
+            free(atomName);
+        }
+        const QByteArray hints = x.property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32);
+        quint32 flags = 0, input = 0;
+        if (hints.size() >= 8) {
+            memcpy(&flags, hints.constData(), 4);
+            memcpy(&input, hints.constData() + 4, 4);
+        }
+        windows << QStringLiteral("%1: state [%2] desktop %3 input %4")
+                           .arg(name(quint32(id)), states.join(QLatin1Char(' ')))
+                           .arg(x.values(id, x.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL).value(0, 99))
+                           .arg((flags & 1) ? QString::number(input) : QStringLiteral("unset"));
+    }
+    return QStringLiteral("X focus on %1, the window manager's active window %2, the program's %3; %4")
+            .arg(name(focused), active.isEmpty() ? QStringLiteral("none") : name(active.first()),
+                 qtActive ? name(quint32(qtActive->winId())) : QStringLiteral("none"),
+                 windows.join(QStringLiteral("; ")));
 }
 
 quint32 transientFor(const QWidget *window)

@@ -23,6 +23,17 @@ QList<quint32> stackingOrder();
 // Whether above is stacked higher than below.
 bool isStackedAbove(const QWidget *above, const QWidget *below);
 
+// The window's outer frame on the screen as the window manager shows it: its
+// place and size from the X server, extended by the frame the window manager
+// says it gave it (_NET_FRAME_EXTENTS). Qt's own frameGeometry() rests on frame
+// margins it reads once and keeps, which can be out of date; this is what the
+// user sees. An empty rectangle when the window is not on the screen.
+QRect frameGeometry(const QWidget *window);
+
+// Where the keyboard focus is, as the X server, the window manager and the
+// program each have it, for the message of a failed activation.
+QString focusReport();
+
 // The window that the window manager is told a window belongs to
 // (WM_TRANSIENT_FOR), 0 for none.
 quint32 transientFor(const QWidget *window);
@@ -33,6 +44,10 @@ QString windowName(const QWidget *window);
 // What the window manager lets the user do with the window
 // (_NET_WM_ALLOWED_ACTIONS), by atom name: "_NET_WM_ACTION_MAXIMIZE_HORZ", ...
 QStringList allowedActions(const QWidget *window);
+
+// The window the window manager has made the active one (_NET_ACTIVE_WINDOW),
+// 0 for none.
+quint32 activeWindow();
 
 // Asks the window manager to activate the window as a user's click would
 // (focus included, which a program's own request may not get).

@@ -51,11 +51,6 @@ const Account kUser {QStringLiteral("13700000191"), QStringLiteral("tk-user-191"
 const Account kOwner {QStringLiteral("13700000192"), QStringLiteral("tk-owner-192"),
                       QStringLiteral("100101")};
 
-QRect around(const QWidget *a, const QWidget *b)
-{
-    return a->frameGeometry().united(b->frameGeometry()).adjusted(-24, -24, 24, 24);
-}
-
 } // namespace
 
 class TstPlacement : public QObject
@@ -103,30 +98,42 @@ void TstPlacement::checkOver(QWidget *window, QWidget *owner, const QString &pic
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     owner = owner->window();
-    // Centred over its window, as the window manager placed it.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-            (window->frameGeometry().center() - owner->frameGeometry().center()).manhattanLength()
-                    <= kCentreSlack,
-            qPrintable(QStringLiteral("%1 over %2 at (%3, %4), its window's centre (%5, %6)")
-                               .arg(window->objectName(), owner->objectName())
-                               .arg(window->frameGeometry().center().x())
-                               .arg(window->frameGeometry().center().y())
-                               .arg(owner->frameGeometry().center().x())
-                               .arg(owner->frameGeometry().center().y())),
+    // Centred over its window, as the window manager shows both (not as Qt
+    // remembers their frames, which can be out of date on a busy desktop).
+    QRect shown, over;
+    const bool centred = QTest::qWaitFor(
+            [&] {
+                shown = wmkit::frameGeometry(window);
+                over = wmkit::frameGeometry(owner);
+                return !shown.isEmpty() && !over.isEmpty()
+                        && (shown.center() - over.center()).manhattanLength() <= kCentreSlack;
+            },
             kWaitMs);
+    QVERIFY2(centred,
+             qPrintable(QStringLiteral("%1 over %2 at (%3, %4), its window's centre (%5, %6)")
+                                .arg(window->objectName(), owner->objectName())
+                                .arg(shown.center().x())
+                                .arg(shown.center().y())
+                                .arg(over.center().x())
+                                .arg(over.center().y())));
     // It belongs to its window, as the window manager is told...
     QVERIFY2(wmkit::transientFor(window) == quint32(owner->winId()),
              qPrintable(window->objectName() + QStringLiteral(" does not belong to ")
                         + owner->objectName()));
     // ... and a frameless one got no frame from the window manager.
     if (window->windowFlags() & Qt::FramelessWindowHint)
-        QCOMPARE(window->frameGeometry(), window->geometry());
+        QCOMPARE(shown.size(), window->size());
     QTRY_VERIFY_WITH_TIMEOUT(wmkit::isStackedAbove(window, owner), kWaitMs);
-    wmkit::saveScreenArea(around(window, owner), picture);
+    wmkit::saveScreenArea(shown.united(over).adjusted(-24, -24, 24, 24), picture);
 
-    // Its window brought forward (the user clicks it), it stays above.
+    // Its window brought forward (the user clicks it), it stays above. The
+    // window manager raises a window before it makes it the active one; a
+    // modal window keeps the focus from its owner, which is still raised.
     wmkit::activate(owner);
-    QTest::qWait(300);
+    const quint32 focus = quint32(window->isModal() ? window->winId() : owner->winId());
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::activeWindow(), focus, kWaitMs);
+    if (window->isModal())
+        QTest::qWait(300);
     QVERIFY2(wmkit::isStackedAbove(window, owner),
              qPrintable(window->objectName() + QStringLiteral(" went below ")
                         + owner->objectName()));
@@ -159,7 +166,7 @@ void TstPlacement::accountDialogsOverTheLoginWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     // Away from the middle, where the window manager would put anything.
     login.move(60, 80);
-    QTRY_COMPARE_WITH_TIMEOUT(login.frameGeometry().topLeft(), QPoint(60, 80), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(&login).topLeft(), QPoint(60, 80), kWaitMs);
     auto *open = login.findChild<QPushButton *>(button);
     QVERIFY(open);
     open->click();
@@ -173,7 +180,7 @@ void TstPlacement::accountDialogsOverTheLoginWindow()
     // Moved away and opened again: over its window again.
     dialog->hide();
     login.move(400, 300);
-    QTRY_COMPARE_WITH_TIMEOUT(login.frameGeometry().topLeft(), QPoint(400, 300), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(&login).topLeft(), QPoint(400, 300), kWaitMs);
     open->click();
     checkOver(dialog, &login, QString());
 }
@@ -186,7 +193,7 @@ void TstPlacement::mainWindowDialogs()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.move(40, 40);
-    QTRY_COMPARE_WITH_TIMEOUT(main.frameGeometry().topLeft(), QPoint(40, 40), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(&main).topLeft(), QPoint(40, 40), kWaitMs);
 
     // The bind dialog over the main window, its help over the dialog.
     auto *bind = main.findChild<QPushButton *>(QStringLiteral("pushButton_bind"));
@@ -197,7 +204,7 @@ void TstPlacement::mainWindowDialogs()
     if (QTest::currentTestFailed())
         return;
     // The user clicks into the dialog.
-    QVERIFY(wmkit::activateAndWait(dialog));
+    QVERIFY2(wmkit::activateAndWait(dialog), qPrintable(wmkit::focusReport()));
 
     // A box asked for while the dialog is in use opens over the dialog.
     tessiva::Prompter::setBackend(nullptr);
@@ -219,6 +226,15 @@ void TstPlacement::mainWindowDialogs()
     QVERIFY(help);
     help->click();
     checkOver(dialog->helpWidget(), dialog, QStringLiteral("placement_help_over_bind"));
+    if (QTest::currentTestFailed())
+        return;
+    // Closed, its dialog moved, and opened again: over the dialog again, from
+    // the size the help had when it last showed.
+    dialog->helpWidget()->hide();
+    dialog->move(300, 260);
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(dialog).topLeft(), QPoint(300, 260), kWaitMs);
+    help->click();
+    checkOver(dialog->helpWidget(), dialog, QString());
     dialog->helpWidget()->hide();
     dialog->hide();
 
@@ -274,7 +290,7 @@ void TstPlacement::roomPasswordOverTheVoiceChatPage()
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     main.move(200, 100);
-    QTRY_COMPARE_WITH_TIMEOUT(main.frameGeometry().topLeft(), QPoint(200, 100), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(&main).topLeft(), QPoint(200, 100), kWaitMs);
     main.pushButton_audiovideo->click();
     auto *voiceChat = qobject_cast<QAudioVideoWidget *>(
             main.stackedWidget->widget(QTessivaAssistant::VoiceChatPage));

@@ -121,7 +121,7 @@ void TstWindowTitles::titleAndFrame()
     // A frameless window has no buttons but its own; a framed one offers what
     // the window manager allows.
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry(), window->geometry(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(wmkit::frameGeometry(window.get()), window->geometry(), kWaitMs);
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(
