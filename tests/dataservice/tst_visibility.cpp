@@ -1,3 +1,6 @@
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 // Lists the dynamic symbols that a shared library defines and fails on any
@@ -13,6 +16,7 @@ private slots:
 private:
     static QStringList definedSymbols(const QString &library);
     static bool addedBySanitizers(const QString &line, const QString &name);
+    static QSet<QString> qtClassesLinkedBy(const QString &library);
 };
 
 void TstVisibility::onlyTheFacadeIsExported_data()
@@ -31,6 +35,31 @@ QStringList TstVisibility::definedSymbols(const QString &library)
     if (!nm.waitForFinished(60000) || nm.exitCode() != 0)
         return {};
     return QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The classes of the Qt libraries the library links (the part of their
+// symbols' names before the first "::").
+QSet<QString> TstVisibility::qtClassesLinkedBy(const QString &library)
+{
+    QSet<QString> classes;
+    QProcess objdump;
+    objdump.start(QStringLiteral("objdump"), {"-p", library});
+    if (!objdump.waitForFinished(60000) || objdump.exitCode() != 0)
+        return classes;
+    const QString qtLibraries = QLibraryInfo::location(QLibraryInfo::LibrariesPath);
+    const QRegularExpression needed(QStringLiteral("^\\s*NEEDED\\s+(libQt5\\S+)$"),
+                                    QRegularExpression::MultilineOption);
+    auto it = needed.globalMatch(QString::fromUtf8(objdump.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QString qt = qtLibraries + QLatin1Char('/') + it.next().captured(1);
+        for (const QString &line : definedSymbols(qt)) {
+            const QString name = line.section(' ', 2);
+            const int scope = name.indexOf(QLatin1String("::"));
+            if (scope > 0 && !name.left(scope).contains(QLatin1Char(' ')))
+                classes << name.left(scope);
+        }
+    }
+    return classes;
 }
 
 // A sanitizer build adds its own: AddressSanitizer's marker of each exported
@@ -62,6 +91,11 @@ void TstVisibility::onlyTheFacadeIsExported()
     QVERIFY(!lines.isEmpty());
 
     const QSet<QString> toolchain = {"_init", "_fini", "_edata", "_end", "__bss_start"};
+    // An unoptimised build keeps the inline members of Qt's exported classes
+    // as functions of their own, which their class's export attribute makes
+    // visible: weak copies of Qt's code, not ours.
+    const QSet<QString> qtClasses = qtClassesLinkedBy(library);
+    QVERIFY(!qtClasses.isEmpty());
     const QString member = facade + QStringLiteral("::");
     QStringList strays;
     int members = 0;
@@ -69,6 +103,9 @@ void TstVisibility::onlyTheFacadeIsExported()
         // "<address> <type> <name>"
         const QString name = line.section(' ', 2);
         if (toolchain.contains(name) || addedBySanitizers(line, name))
+            continue;
+        if (line.section(' ', 1, 1) == QLatin1String("W")
+            && qtClasses.contains(name.section(QStringLiteral("::"), 0, 0)))
             continue;
         // Members and the facade's own type information.
         if (name.startsWith(member) || name.endsWith(QStringLiteral(" for ") + facade)) {
