@@ -322,6 +322,9 @@ void SslEchoClient::SlotSendTimerEvent()
         return;
     // One entry per tick, sent or not.
     const QString entry = m_sendQueue.takeFirst();
+#ifdef BRENNICK_SEND_QUEUE_HOOK
+    reportSendQueue(SendQueueEvent::Taken, entry);
+#endif
     const QByteArray frame = chatFrame(entry, QDateTime::currentSecsSinceEpoch());
     if (!frame.isEmpty() && m_connected && m_socket.isValid())
         m_socket.sendTextMessage(QString::fromUtf8(frame));
