@@ -433,6 +433,9 @@ void TstChatMember::coinPollReportsAGainOnce()
     QVERIFY(settle(seat));
     QExperienceThread *poll = seat.coinPoll();
     QCOMPARE(poll->userId(), kGuestUserId);
+    // The polls are driven here and counted: the seat's own timer must not
+    // add one when this test has taken longer than its interval.
+    poll->pollTimer()->stop();
     for (const qint64 total : {1000, 1000, 1500, 1500}) {
         m_server.platform()->setCoinTotal(room, total);
         poll->SlotTimerEvent();
