@@ -98,6 +98,8 @@ void TstChatMember::initTestCase()
 
 void TstChatMember::init()
 {
+    // A transfer time-out that a test shortened is its own.
+    m_config.clearOverride(QStringLiteral("HTTP_TIMEOUT_MS"));
     QMiddleDataClass::getInstance()->setRoomId(kMe);
     QDir(m_config.path("live_control")).removeRecursively();
     m_server.http("PLATFORM_SERVICE")->clearRequests();
