@@ -330,6 +330,8 @@ void Bench::readDevServer()
 
 void Bench::onQueueEvent(brennick::SendQueueEvent event, const QString &entry)
 {
+    if (event == brennick::SendQueueEvent::Taken)
+        return;
     const int tag = tagOf(entry);
     if (event == brennick::SendQueueEvent::Dropped) {
         ++m_dropped;

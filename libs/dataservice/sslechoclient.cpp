@@ -322,6 +322,14 @@ void SslEchoClient::SlotSendTimerEvent()
         return;
     // One entry per tick, sent or not.
     const QString entry = m_sendQueue.takeFirst();
+#ifdef BRENNICK_SEND_QUEUE_HOOK
+    reportSendQueue(SendQueueEvent::Taken, entry);
+#endif
+    // The next entry leaves a whole interval after this one. A repeating
+    // timer keeps its schedule: after a tick that came late (a busy machine)
+    // it would fire the next one early to catch up.
+    if (m_sendTimer->isActive())
+        m_sendTimer->start();
     const QByteArray frame = chatFrame(entry, QDateTime::currentSecsSinceEpoch());
     if (!frame.isEmpty() && m_connected && m_socket.isValid())
         m_socket.sendTextMessage(QString::fromUtf8(frame));

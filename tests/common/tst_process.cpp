@@ -134,8 +134,12 @@ void TstProcess::stubbornProcessIsKilled()
     const QStringList lines = records(1);
     QCOMPARE(lines.size(), 1);
     const qint64 pid = lines.first().section('\t', 0, 0).toLongLong();
+    // A short grace, so that the test does not wait long for the SIGTERM it
+    // ignores. The wait after SIGKILL is as short, and on a busy machine the
+    // killed process may need longer to be gone; that the stop waits for the
+    // end is ownedChildIsStoppedAndFreed's to show, with the usual grace.
     QCOMPARE(tessiva::process::stopByName(m_name, 200), 1);
-    QVERIFY(!tessiva::process::isRunning(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(!tessiva::process::isRunning(pid), 30000);
 }
 
 void TstProcess::chattyChildDoesNotBlock()

@@ -258,7 +258,9 @@ void TstChatClass::failuresReadAsErrorResult()
     QCOMPARE(waitReply(105), QStringLiteral("_error_result_"));
 
     // A reply without end is cut at its bound, with one warn line that shows
-    // no query (it holds the token).
+    // no query (it holds the token). The time-out is long again, so that the
+    // size ends the reply however slowly this process is given the bytes.
+    m_config.setOverride(QStringLiteral("HTTP_TIMEOUT_MS"), QStringLiteral("30000"));
     const QString warnLog = m_config.logDir() + QStringLiteral("/warn.log");
     const qint64 logged = QFileInfo(warnLog).size();
     m_server.http("MAKER_API")->overrideNext(kChat + "selectChatRoom", HttpResponse::endlessBody());

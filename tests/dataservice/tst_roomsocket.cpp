@@ -2,8 +2,12 @@
 #include "demodata.h"
 #include "devserver.h"
 #include "roomsocketserver.h"
+#include "sendqueuehook.h"
+#include "sslechoclient.h"
 #include "testkit.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 // The robot's road through the facade: room socket exports, the demo room's
@@ -146,27 +150,40 @@ void TstRoomSocket::secondCreateReusesTheClient()
     QCOMPARE(m_server.roomSocket()->chatMessages().first().roomId, QStringLiteral("200003"));
 }
 
-// At real speed: the spacing itself is what is checked.
+// At real speed: the spacing itself is what is checked. It is measured where
+// the client sends, when a send tick takes an entry: what the stand-in sees
+// also carries the delivery delay of each frame, which a busy machine can
+// stretch without end (the process may get no processor for a while between
+// the send and the stand-in's read).
 void TstRoomSocket::chatReachesTheRoomThreeSecondsApart()
 {
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> takenAt; // ms on clock
+    brennick::setSendQueueObserver(
+            [&clock, &takenAt](brennick::SendQueueEvent event, const QString &) {
+                if (event == brennick::SendQueueEvent::Taken)
+                    takenAt << clock.elapsed();
+            });
+    const auto forget = qScopeGuard([] { brennick::setSendQueueObserver(nullptr); });
     Brennick *b = Brennick::getInstance();
     create(QStringLiteral("200002"));
     for (const char *text : {"欢迎小鱼儿进入直播间", "谢谢北方的狼送的跑车", "关注主播不迷路"})
         b->send_data_rodivod(QString::fromUtf8(text) + QStringLiteral("@#&0@#&0"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.roomSocket()->chatMessages().size(), 3, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.roomSocket()->chatMessages().size(), 3, 30000);
     const auto chat = m_server.roomSocket()->chatMessages();
     QCOMPARE(chat.at(0).frame.value("chatmsg").toString(), QStringLiteral("欢迎小鱼儿进入直播间"));
+    QCOMPARE(chat.at(1).frame.value("chatmsg").toString(), QStringLiteral("谢谢北方的狼送的跑车"));
     QCOMPARE(chat.at(2).frame.value("chatmsg").toString(), QStringLiteral("关注主播不迷路"));
-    // The client paces on a precise timer; what the stand-in sees also
-    // carries the delivery delay of each frame, which on a busy machine can
-    // be some tens of milliseconds.
-    constexpr qint64 kDeliveryJitterMs = 250;
-    for (int i = 1; i < chat.size(); ++i) {
-        const qint64 gap = chat.at(i).elapsedMs - chat.at(i - 1).elapsedMs;
-        QVERIFY2(gap >= 3000 - kDeliveryJitterMs, qPrintable(QStringLiteral("gap %1 ms").arg(gap)));
+    // Never early: however late a tick came, the next entry leaves a whole
+    // interval after it.
+    QCOMPARE(takenAt.size(), 3);
+    for (int i = 1; i < takenAt.size(); ++i) {
+        const qint64 gap = takenAt.at(i) - takenAt.at(i - 1);
+        QVERIFY2(gap >= brennick::SslEchoClient::kSendIntervalMs,
+                 qPrintable(QStringLiteral("gap %1 ms").arg(gap)));
     }
-    QVERIFY(chat.last().elapsedMs - chat.first().elapsedMs >= 6000 - kDeliveryJitterMs);
 }
 
 void TstRoomSocket::closeForgetsTheClient()

@@ -274,13 +274,15 @@ void TstSslEchoClient::queuedEntriesOnePerTickInOrder()
 
 void TstSslEchoClient::queueDropsTheOldestBeyondItsBound()
 {
-    // The static copy's observer sees every entry come in and every entry
-    // the bound pushes out, in order.
+    // The static copy's observer sees every entry come in, every entry the
+    // bound pushes out and every entry a send tick takes, in order.
     QStringList events;
     brennick::setSendQueueObserver([&events](brennick::SendQueueEvent event, const QString &entry) {
-        events << (event == brennick::SendQueueEvent::Queued ? QStringLiteral("+")
-                                                             : QStringLiteral("-"))
-                        + entry.section(QStringLiteral("@#&"), 0, 0);
+        const QString mark = event == brennick::SendQueueEvent::Queued
+                ? QStringLiteral("+")
+                : event == brennick::SendQueueEvent::Dropped ? QStringLiteral("-")
+                                                              : QStringLiteral(">");
+        events << mark + entry.section(QStringLiteral("@#&"), 0, 0);
     });
     open(*m_client);
     waitConnected(*m_client, 1);
@@ -298,6 +300,7 @@ void TstSslEchoClient::queueDropsTheOldestBeyondItsBound()
     // Sending and clearing are no drops by the bound; without an observer
     // nothing is reported.
     m_client->SlotSendTimerEvent();
+    expected << QStringLiteral(">n%1").arg(extra);
     m_client->clearSendData();
     brennick::setSendQueueObserver(nullptr);
     m_client->addSendData(QStringLiteral("unseen@#&0@#&0"));

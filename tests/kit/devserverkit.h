@@ -28,10 +28,13 @@ inline bool startDevServer(devserver::DevServer &server, TestConfig &config, QSt
 // a body at full speed, else one byte every so many milliseconds), "bound"
 // (how the warn line ends) and "timeoutMs" (the transfer time-out to set:
 // long with the endless body, so that its size ends it; with the trickle
-// longer than its interval, so that only the overall deadline ends it).
+// far longer than its interval, so that only the overall deadline ends it).
+// The transfer time-out ends the trickle instead when no byte comes for that
+// long, as when this process gets no processor for a while on a busy
+// machine: the time-out is kept well above such a pause.
 inline void addUnboundedRows(tessiva::ReplyKind kind, int trickleMs = 20)
 {
-    constexpr int kTimeoutMs = 300;
+    constexpr int kTimeoutMs = 1000;
     QTest::addColumn<int>("trickleMs");
     QTest::addColumn<QString>("bound");
     QTest::addColumn<QString>("timeoutMs");

@@ -24,6 +24,9 @@ public:
 };
 
 constexpr int kWait = 5000;
+// The transfer time-out of the tests that hold a request back until it times
+// out while other requests are answered.
+constexpr int kHeldBackMs = 2000;
 const QString kCookie = QString::fromUtf8(devserver::demo::kCookie);
 const QString kRoom = QString::fromUtf8(devserver::demo::kRoomId);
 
@@ -66,13 +69,19 @@ private:
         return m_server->http(QString::fromLatin1(name));
     }
     devserver::PlatformStandIn *platform() const { return m_server->platform(); }
-    static QString waitFor(const QRodIvodClass &client, int flag)
+    static QString waitFor(const QRodIvodClass &client, int flag, int timeoutMs = kWait)
     {
         QString text;
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(!(text = client.GetWebResultByFlag(flag)).isEmpty(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!(text = client.GetWebResultByFlag(flag)).isEmpty(),
+                                     timeoutMs);
         }();
         return text;
+    }
+    // The client's requests not yet handled (a handled reply is deleted).
+    static int liveReplies(const QRodIvodClass &client)
+    {
+        return client.findChildren<QNetworkReply *>().size();
     }
 
     std::unique_ptr<testkit::TestConfig> m_config;
@@ -278,7 +287,9 @@ void TstRodIvod::unboundedRepliesEnd()
 
 void TstRodIvod::replyIsFiledUnderItsOwnFlag()
 {
-    m_config->setOverride("HTTP_TIMEOUT_MS", "800");
+    // Long enough for the answered requests on a busy machine: the held-back
+    // one must still be pending when they are filed.
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
     Client client;
     client.setAnchorInfo(kRoom);
     waitFor(client, 1005);
@@ -297,20 +308,22 @@ void TstRodIvod::replyIsFiledUnderItsOwnFlag()
     QVERIFY2(tags.contains("tagsName"), qPrintable(tags));
     QCOMPARE(client.GetWebResultByFlag(1003), QString()); // still its own, still pending
 
-    // The kick's reply is filed nowhere, also not under the idle mark.
-    QTest::qWait(100);
+    // The kick's reply is filed nowhere, also not under the idle mark: once
+    // it has been handled, only the held-back request is left.
+    QTRY_COMPARE_WITH_TIMEOUT(liveReplies(client), 1, kWait);
     QCOMPARE(client.GetWebResultByFlag(-1), QString("_error_result_"));
     QCOMPARE(client.GetWebResultByFlag(1006), tags);
 
     // The held-back request times out under its own flag.
-    const QString check = waitFor(client, 1003);
+    const QString check = waitFor(client, 1003, kHeldBackMs + kWait);
     QVERIFY(QJsonDocument::fromJson(check.toUtf8()).isNull());
     QCOMPARE(client.GetWebResultByFlag(1006), tags);
 }
 
 void TstRodIvod::latestRequestOfAFlagWins()
 {
-    m_config->setOverride("HTTP_TIMEOUT_MS", "500");
+    // Long enough for the answered requests on a busy machine.
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
     Client client;
     http("SOCKET_SCHEDULER")
             ->overrideNext("/socket_scheduler/pc/v2/address.jsonp",
@@ -330,7 +343,7 @@ void TstRodIvod::latestRequestOfAFlagWins()
     QCOMPARE(client.GetWebSerialByFlag(1004), second);
 
     // The first request's time-out comes after the answer and changes nothing.
-    QTest::qWait(900);
+    QTRY_COMPARE_WITH_TIMEOUT(liveReplies(client), 0, kHeldBackMs + kWait);
     QCOMPARE(client.GetWebResultByFlag(1004), address);
     QCOMPARE(client.GetWebSerialByFlag(1004), second);
 }

@@ -736,6 +736,14 @@ void TstBasicRobot::oneTickAgainstRoomSocket()
                                      && !Brennick::getInstance()->getIsNeedReConnect(),
                              kWaitMs);
     QVERIFY(page->isRobotRunning());
+    // The batch is flushed here by hand and its content compared below: the
+    // page's own flush must not empty it when this test has run longer than
+    // the flush interval since the start.
+    QTimer *flush = nullptr;
+    for (QTimer *timer : page->findChildren<QTimer *>())
+        flush = timer->isActive() && timer->interval() == QtBasicRobotWidget::kFlushMs ? timer : flush;
+    QVERIFY(flush);
+    flush->stop();
     page->SlotLocalServerTimerEvent();
 
     devserver::RoomMessageGenerator generator(kRoom, 16);

@@ -116,6 +116,8 @@ void TstSoundEffect::initTestCase()
 
 void TstSoundEffect::init()
 {
+    // A transfer time-out that a test shortened is its own.
+    m_config->clearOverride(QStringLiteral("HTTP_TIMEOUT_MS"));
     m_keys = new tessiva::FakeHotKeys;
     tessiva::HotKeys::setInstance(m_keys);
 }

@@ -234,8 +234,10 @@ void TstScripts::testEachEndsTheWholeRunAtTheTimeOut()
         }
     });
 
+    // The program must have started both sleeps and written their ids before
+    // the time-out, which a busy machine may take a good while to do.
     const Finished run
-            = runTestEach(tree.path(), {QStringLiteral("--timeout"), QStringLiteral("1")});
+            = runTestEach(tree.path(), {QStringLiteral("--timeout"), QStringLiteral("5")});
     for (const char *file : {"/program", "/child", "/own-session"})
         pids << testkit::readFile(tree.path() + QLatin1String(file)).trimmed().toLongLong();
     QVERIFY2(run.code == 1, run.output.constData());

@@ -98,6 +98,8 @@ void TstChatMember::initTestCase()
 
 void TstChatMember::init()
 {
+    // A transfer time-out that a test shortened is its own.
+    m_config.clearOverride(QStringLiteral("HTTP_TIMEOUT_MS"));
     QMiddleDataClass::getInstance()->setRoomId(kMe);
     QDir(m_config.path("live_control")).removeRecursively();
     m_server.http("PLATFORM_SERVICE")->clearRequests();
@@ -433,6 +435,9 @@ void TstChatMember::coinPollReportsAGainOnce()
     QVERIFY(settle(seat));
     QExperienceThread *poll = seat.coinPoll();
     QCOMPARE(poll->userId(), kGuestUserId);
+    // The polls are driven here and counted: the seat's own timer must not
+    // add one when this test has taken longer than its interval.
+    poll->pollTimer()->stop();
     for (const qint64 total : {1000, 1000, 1500, 1500}) {
         m_server.platform()->setCoinTotal(room, total);
         poll->SlotTimerEvent();

@@ -793,8 +793,10 @@ void TstVoiceChatPage::refusedChangeInAJoinedOwnRoom()
         QVERIFY(makeElsewhere(how == OwnRoom::MadeElsewhere));
         break;
     case OwnRoom::MadeHereEntryFailed:
-        createOwnRoom(true, QStringLiteral("first"));
+        // Refused from the start: the voice room's own join timer runs, and
+        // on a busy machine it may try before the attempt driven here.
         quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
+        createOwnRoom(true, QStringLiteral("first"));
         voicekit::enterVoiceRoom(p.widget_chat);
         quinlo_sim::setJoinResult(0);
         QCOMPARE(p.stackedWidget->currentWidget(), p.page_first);
@@ -894,12 +896,19 @@ void TstVoiceChatPage::joinGivenUp()
 {
     prepareRoom(Room::Open);
     QAudioVideoWidget &p = *m_page;
+    // Refused from the start: the voice room's own join timer runs, and on a
+    // busy machine it may try before the attempt driven here. The page shows
+    // the chat page on the way whichever it is.
+    quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
+    QList<QWidget *> shown;
+    connect(p.stackedWidget, &QStackedWidget::currentChanged, this,
+            [&p, &shown](int index) { shown << p.stackedWidget->widget(index); });
     p.lineEdit_join_room->setText(kOwner.room);
     p.pushButton_join_room->click();
     QVERIFY(settle());
-    QCOMPARE(p.stackedWidget->currentWidget(), p.page_chat);
-    quinlo_sim::setJoinResult(quinlo_v2::kJoinTokenRefused);
     voicekit::enterVoiceRoom(p.widget_chat);
+    p.stackedWidget->disconnect(this);
+    QCOMPARE(shown, (QList<QWidget *> {p.page_chat, p.page_first}));
     QCOMPARE(m_prompter->boxes.size(), 1);
     QCOMPARE(m_prompter->boxes.at(0).kind, QStringLiteral("information"));
     QCOMPARE(m_prompter->boxes.at(0).title, kRemind);
