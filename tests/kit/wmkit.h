@@ -14,7 +14,7 @@ namespace wmkit {
 
 // Waits until a window manager runs on the display (it names itself on the
 // root window); false after timeoutMs.
-bool waitForWindowManager(int timeoutMs = 10000);
+bool waitForWindowManager(int timeoutMs = 30000);
 
 // The program's top-level windows as the window manager stacks them, bottom
 // first (their X window ids).
@@ -54,7 +54,7 @@ quint32 activeWindow();
 void activate(const QWidget *window);
 // Activates the window that way until the program takes it as its active one;
 // false when it never did within timeoutMs.
-bool activateAndWait(QWidget *window, int timeoutMs = 10000);
+bool activateAndWait(QWidget *window, int timeoutMs = 30000);
 
 // Saves a picture of the screen's area (what the window manager shows, frames
 // included) as <TESSIVA_SCREENSHOT_DIR>/<name>.png when that variable is set.

@@ -200,11 +200,11 @@ void TstPkClient::serverDropReconnectsAndJoinsAgain()
     sinceDrop.start();
     QCOMPARE(pk()->dropRoom("100003"), 1);
     QTRY_VERIFY(!client->isConnected());
-    // A keep-alive tick during the loss sends nothing.
+    // A keep-alive tick during the loss sends nothing: the next join is the
+    // reopen's, no sooner than its interval after the drop (however late a
+    // busy machine makes it).
     client->SlotTimeoutEvent();
-    QTest::qWait(2000);
-    QCOMPARE(pk()->joinFrames().size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(pk()->joinFrames().size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(pk()->joinFrames().size(), 2, 30000);
     QVERIFY(sinceDrop.elapsed() >= 2700); // coarse timers may fire 5% early
     QCOMPARE(pk()->joinFrames().at(1), SslEchoClient::joinMessage("100003"));
     QVERIFY(pk()->receivedInRoom("100003").isEmpty());

@@ -13,8 +13,10 @@ namespace startupkit {
 
 // Runs the application's event loop, as main does, with the action as its
 // first event, and returns the loop's result once something quits it. A
-// guard ends the loop with 1 if nothing does, so a test never hangs.
-inline int runUntilQuit(const std::function<void()> &action, int guardMs = 20000)
+// guard ends the loop with 1 if nothing does, so a test never hangs. The
+// program's exit may take about 15 s when its companions ignore SIGTERM; the
+// guard leaves a busy machine room beyond that.
+inline int runUntilQuit(const std::function<void()> &action, int guardMs = 60000)
 {
     QTimer guard;
     guard.setSingleShot(true);

@@ -118,6 +118,7 @@ esac
 port=${web##*:}
 program_runs() {
   local stat fields
+  [ -n "$program" ] || return 1
   read -r stat 2>/dev/null < "/proc/$program/stat" || return 1
   read -r -a fields <<<"${stat##*) }"
   [ "${fields[0]}" != Z ] && [ "${fields[19]}" = "$program_start" ]
@@ -505,13 +506,17 @@ void TstRunScript::endsCleanlyOnEverySignal()
             }
             return -1;
         };
+        // A click on 启动 while a start is still under way would stop it
+        // again: each attempt waits as long as a start may take on a busy
+        // machine before it clicks once more.
         int plugins = 0;
         for (int attempt = 0; attempt < 3 && plugins == 0; ++attempt) {
             QTest::qWait(1500);
             QVERIFY(drive({"mousemove", "103", "617", "click", "1"})); // 辅助工具
             QTest::qWait(1000);
             QVERIFY(drive({"mousemove", "328", "158", "click", "1"})); // 启动
-            for (int poll = 0; poll < 20 && plugins == 0; ++poll) {
+            QDeadlineTimer started(kShortMs);
+            while (plugins == 0 && !started.hasExpired()) {
                 QTest::qWait(250);
                 plugins = countPlugins();
             }
