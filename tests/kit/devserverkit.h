@@ -5,11 +5,23 @@
 #include "replybounds.h"
 #include "testkit.h"
 
+#include <QNetworkReply>
+#include <QObject>
 #include <QString>
 #include <QTest>
 
 // For tests that link the devserver library.
 namespace testkit {
+
+// The transfer time-out of tests that hold a request back until it times out
+// while other requests are answered: long enough for those on a busy machine.
+constexpr int kHeldBackMs = 2000;
+
+// A request client's requests not yet handled (a handled reply is deleted).
+inline int pendingReplies(const QObject &client)
+{
+    return client.findChildren<QNetworkReply *>().size();
+}
 
 // Starts every stand-in on ephemeral loopback ports and points the remote
 // address settings at them for as long as config lives.

@@ -64,6 +64,20 @@ struct Connection
         }
         return out;
     }
+    // The names of the atoms a window's property of atoms holds.
+    QStringList atomNames(xcb_window_t window, const char *property) const
+    {
+        QStringList names;
+        for (const quint32 a : values(window, atom(property), XCB_ATOM_ATOM)) {
+            xcb_get_atom_name_reply_t *reply
+                    = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr);
+            if (reply)
+                names << QString::fromLatin1(xcb_get_atom_name_name(reply),
+                                             xcb_get_atom_name_name_length(reply));
+            free(reply);
+        }
+        return names;
+    }
     QList<quint32> windows(const char *property) const
     {
         return values(root(), atom(property), XCB_ATOM_WINDOW);
@@ -188,36 +202,19 @@ QString focusReport()
             = xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr);
     const quint32 focused = focus ? focus->focus : 0;
     free(focus);
-    const QList<quint32> active = x.windows("_NET_ACTIVE_WINDOW");
+    const quint32 active = activeWindow();
     const QWidget *qtActive = QApplication::activeWindow();
-    // How each of the program's windows stands with the window manager.
+    // Each shown window's state with the window manager (one it would not
+    // activate is marked as demanding attention).
     QStringList windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || !w->internalWinId())
-            continue;
-        const xcb_window_t id = xcb_window_t(w->internalWinId());
-        QStringList states;
-        for (const quint32 a : x.values(id, x.atom("_NET_WM_STATE"), XCB_ATOM_ATOM)) {
-            xcb_get_atom_name_reply_t *atomName
-                    = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, a), nullptr);
-            if (atomName)
-                states << QString::fromLatin1(xcb_get_atom_name_name(atomName),
-                                              xcb_get_atom_name_name_length(atomName));
-            free(atomName);
-        }
-        const QByteArray hints = x.property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32);
-        quint32 flags = 0, input = 0;
-        if (hints.size() >= 8) {
-            memcpy(&flags, hints.constData(), 4);
-            memcpy(&input, hints.constData() + 4, 4);
-        }
-        windows << QStringLiteral("%1: state [%2] desktop %3 input %4")
-                           .arg(name(quint32(id)), states.join(QLatin1Char(' ')))
-                           .arg(x.values(id, x.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL).value(0, 99))
-                           .arg((flags & 1) ? QString::number(input) : QStringLiteral("unset"));
+        if (w->isVisible() && w->internalWinId())
+            windows << QStringLiteral("%1 [%2]").arg(
+                    name(quint32(w->internalWinId())),
+                    x.atomNames(xcb_window_t(w->internalWinId()), "_NET_WM_STATE").join(' '));
     }
     return QStringLiteral("X focus on %1, the window manager's active window %2, the program's %3; %4")
-            .arg(name(focused), active.isEmpty() ? QStringLiteral("none") : name(active.first()),
+            .arg(name(focused), active ? name(active) : QStringLiteral("none"),
                  qtActive ? name(quint32(qtActive->winId())) : QStringLiteral("none"),
                  windows.join(QStringLiteral("; ")));
 }
@@ -243,21 +240,9 @@ QString windowName(const QWidget *window)
 
 QStringList allowedActions(const QWidget *window)
 {
-    QStringList names;
     Connection x;
-    if (!x.ok())
-        return names;
-    const QList<quint32> atoms = x.values(xcb_window_t(window->window()->winId()),
-                                          x.atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM);
-    for (const quint32 a : atoms) {
-        xcb_get_atom_name_reply_t *atomName
-                = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, a), nullptr);
-        if (atomName)
-            names << QString::fromLatin1(xcb_get_atom_name_name(atomName),
-                                         xcb_get_atom_name_name_length(atomName));
-        free(atomName);
-    }
-    return names;
+    return x.ok() ? x.atomNames(xcb_window_t(window->window()->winId()), "_NET_WM_ALLOWED_ACTIONS")
+                  : QStringList();
 }
 
 QString saveScreenArea(const QRect &area, const QString &name)

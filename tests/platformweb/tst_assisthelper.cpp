@@ -21,14 +21,9 @@ class Helper : public QAssistHelperClass
 {
 public:
     Helper() = default;
-    // Its requests not yet handled (a handled reply is deleted).
-    int liveReplies() const { return findChildren<QNetworkReply *>().size(); }
 };
 
 constexpr int kWait = 5000;
-// The transfer time-out of the tests that hold a request back until it times
-// out: long enough for the requests answered meanwhile on a busy machine.
-constexpr int kHeldBackMs = 2000;
 const QString kMarker = QStringLiteral("1234098765678090967");
 
 } // namespace
@@ -177,10 +172,10 @@ void TstAssistHelper::failedAvatarThenGoodRichIcon()
 
     // A picture that never comes ends with the transfer time-out; the next
     // slot is fetched all the same.
-    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(testkit::kHeldBackMs));
     m_server->pictures()->overrideNext("/userlogo/slow.png", devserver::HttpResponse::noReply());
     helper.downLoadUserInfo_anchor(pictureUrl("/userlogo/slow.png"), pictureUrl("/starIcon/5.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(!helper.GetRodIvodUserInfo(3).isEmpty(), kHeldBackMs + kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!helper.GetRodIvodUserInfo(3).isEmpty(), testkit::kHeldBackMs + kWait);
     QCOMPARE(helper.GetRodIvodUserInfo(2), QString());
 }
 
@@ -378,7 +373,7 @@ void TstAssistHelper::batchTextsStayUntilTaken()
 
 void TstAssistHelper::newBatchReplacesTheRunningOne()
 {
-    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(testkit::kHeldBackMs));
     Helper helper;
     devserver::HttpServer *service = m_server->http("PLATFORM_SERVICE");
     service->overrideNext("/VServices/RoomService.RoomService.roomInfo/slow",
@@ -391,7 +386,7 @@ void TstAssistHelper::newBatchReplacesTheRunningOne()
     QTRY_COMPARE_WITH_TIMEOUT(got += helper.GetRodIvodUserImgAndExperience(),
                               (QList<QString> {"B", kMarker}), kWait);
     // The replaced batch's time-out adds nothing and fetches nothing more.
-    QTRY_COMPARE_WITH_TIMEOUT(helper.liveReplies(), 0, kHeldBackMs + kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(testkit::pendingReplies(helper), 0, testkit::kHeldBackMs + kWait);
     QVERIFY(helper.GetRodIvodUserImgAndExperience().isEmpty());
     QCOMPARE(service->requests().size(), 2);
 }

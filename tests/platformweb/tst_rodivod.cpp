@@ -24,9 +24,6 @@ public:
 };
 
 constexpr int kWait = 5000;
-// The transfer time-out of the tests that hold a request back until it times
-// out while other requests are answered.
-constexpr int kHeldBackMs = 2000;
 const QString kCookie = QString::fromUtf8(devserver::demo::kCookie);
 const QString kRoom = QString::fromUtf8(devserver::demo::kRoomId);
 
@@ -77,11 +74,6 @@ private:
                                      timeoutMs);
         }();
         return text;
-    }
-    // The client's requests not yet handled (a handled reply is deleted).
-    static int liveReplies(const QRodIvodClass &client)
-    {
-        return client.findChildren<QNetworkReply *>().size();
     }
 
     std::unique_ptr<testkit::TestConfig> m_config;
@@ -289,7 +281,7 @@ void TstRodIvod::replyIsFiledUnderItsOwnFlag()
 {
     // Long enough for the answered requests on a busy machine: the held-back
     // one must still be pending when they are filed.
-    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(testkit::kHeldBackMs));
     Client client;
     client.setAnchorInfo(kRoom);
     waitFor(client, 1005);
@@ -310,12 +302,12 @@ void TstRodIvod::replyIsFiledUnderItsOwnFlag()
 
     // The kick's reply is filed nowhere, also not under the idle mark: once
     // it has been handled, only the held-back request is left.
-    QTRY_COMPARE_WITH_TIMEOUT(liveReplies(client), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(testkit::pendingReplies(client), 1, kWait);
     QCOMPARE(client.GetWebResultByFlag(-1), QString("_error_result_"));
     QCOMPARE(client.GetWebResultByFlag(1006), tags);
 
     // The held-back request times out under its own flag.
-    const QString check = waitFor(client, 1003, kHeldBackMs + kWait);
+    const QString check = waitFor(client, 1003, testkit::kHeldBackMs + kWait);
     QVERIFY(QJsonDocument::fromJson(check.toUtf8()).isNull());
     QCOMPARE(client.GetWebResultByFlag(1006), tags);
 }
@@ -323,7 +315,7 @@ void TstRodIvod::replyIsFiledUnderItsOwnFlag()
 void TstRodIvod::latestRequestOfAFlagWins()
 {
     // Long enough for the answered requests on a busy machine.
-    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(kHeldBackMs));
+    m_config->setOverride("HTTP_TIMEOUT_MS", QString::number(testkit::kHeldBackMs));
     Client client;
     http("SOCKET_SCHEDULER")
             ->overrideNext("/socket_scheduler/pc/v2/address.jsonp",
@@ -343,7 +335,7 @@ void TstRodIvod::latestRequestOfAFlagWins()
     QCOMPARE(client.GetWebSerialByFlag(1004), second);
 
     // The first request's time-out comes after the answer and changes nothing.
-    QTRY_COMPARE_WITH_TIMEOUT(liveReplies(client), 0, kHeldBackMs + kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(testkit::pendingReplies(client), 0, testkit::kHeldBackMs + kWait);
     QCOMPARE(client.GetWebResultByFlag(1004), address);
     QCOMPARE(client.GetWebSerialByFlag(1004), second);
 }

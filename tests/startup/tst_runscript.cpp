@@ -116,16 +116,19 @@ esac
 # the connect: a refused connect counts only when the program, the same
 # process (its start time), still runs after it.
 port=${web##*:}
-program_runs() {
-  local stat fields
-  [ -n "$program" ] || return 1
-  read -r stat 2>/dev/null < "/proc/$program/stat" || return 1
+# The program's stat fields from its state on, in `fields`; fails when it is
+# gone (or was not found).
+program_fields() {
+  local stat
+  [ -n "$program" ] && read -r stat 2>/dev/null < "/proc/$program/stat" || return 1
   read -r -a fields <<<"${stat##*) }"
-  [ "${fields[0]}" != Z ] && [ "${fields[19]}" = "$program_start" ]
 }
-read -r stat 2>/dev/null < "/proc/$program/stat"
-read -r -a fields <<<"${stat##*) }"
-program_start=${fields[19]}
+program_fields
+program_start=${fields[19]:-}
+program_runs() {
+  local fields
+  program_fields && [ "${fields[0]}" != Z ] && [ "${fields[19]}" = "$program_start" ]
+}
 answered=yes
 while program_runs; do
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
